@@ -1,0 +1,38 @@
+// The game: start-up, the tick and its rules, the scene, the swim.
+#pragma once
+
+#include "game/state.h"
+
+namespace kv::mGame {
+
+// Sprite slots.
+constexpr Int16 SlotMeter = 1;
+constexpr Int16 SlotBucketEmpty = 2;
+constexpr Int16 SlotBucketLow = 3;
+constexpr Int16 SlotBucketHalf = 4;
+constexpr Int16 SlotBucketFull = 5;
+constexpr Int16 SlotWhisk = 7;
+
+// Sound slots.
+constexpr Int16 SoundWaterOut = 2;
+constexpr Int16 SoundTooCold = 3;
+constexpr Int16 SoundSwim = 4;
+constexpr Int16 SoundTooHot = 5;
+
+// Loads every picture, sets the first background, registers the sounds, sets the starting values.
+void StartGame();
+
+// One tick of the 10 ms timer.
+void GameTick();
+
+// The steam timer's tick: the plain sauna again. The whisk timer's tick: the whisk goes away.
+void SteamTimerTick();
+void WhiskTimerTick();
+
+// The sauna frame, with the needle at the given angle in degrees.
+void DrawScene(double needleAngle);
+
+// One tick of the swim.
+void SwimTick();
+
+}  // namespace kv::mGame

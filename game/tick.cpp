@@ -1,0 +1,112 @@
+#include <cmath>
+
+#include "engine/motor.h"
+#include "game/game.h"
+#include "platform/random.h"
+#include "platform/system.h"
+#include "window/fgame.h"
+
+namespace kv::mGame {
+
+using namespace kv::mMotor;
+
+namespace {
+
+bool Pressed(std::int16_t keyCode) { return KeyDown(keyCode) == True.Value(); }
+
+// Int(v): the largest whole number not above v.
+float Int(float v) { return std::floor(v); }
+
+// Applies the sauna rules for one tick. Answers false when the tick ends without a frame.
+bool SaunaRules(double& needleAngle) {
+  GameState& s = State;
+
+  // The needle shows the heat from before this tick's changes.
+  needleAngle = static_cast<double>(-(Int16(2) * s.Temperature) - 45);
+
+  // Both limits end the game, but the rest of this tick still counts.
+  if (s.Temperature > 110) {
+    PlaySound(SoundTooHot.Value());
+    s.Playing = False;
+  }
+  if (s.Temperature < 60) {
+    PlaySound(SoundTooCold.Value());
+    s.Playing = False;
+  }
+
+  // This first poll eats a tap made since the last tick, so only a Space still held throws.
+  KeyDown(kKeySpace);
+  bool whisked = false;
+
+  if (Pressed(kKeyEscape)) {
+    fGame::Close();
+    return false;
+  }
+
+  if (Pressed(kKeySpace)) {
+    if (s.Water < 1) {
+      PlaySound(SoundWaterOut.Value());
+      s.Water = 0;
+      s.Playing = False;
+      return false;
+    }
+    s.SteamCount = s.SteamCount + 1;
+    SetBackground("saunah.jpg", 0);
+    fGame::StartTimer(fGame::Timer1);
+    if (s.SteamCount > 8) {  // every ninth throw empties a unit
+      s.Water = s.Water - 1;
+      s.SteamCount = 0;
+    }
+    const float r = platform::Rnd();
+    s.Temperature = Int16::Round(static_cast<float>(s.Temperature) + Int(r * 5) + 1);
+  }
+
+  if (Pressed(kKeyA)) {
+    fGame::StartTimer(fGame::Timer2);
+    s.WhiskShown = True;
+    whisked = true;
+  }
+
+  // S is polled whether or not the whisk swings, so a stray tap never waits for a later tick.
+  if (Pressed(kKeyS) && whisked) {
+    s.Points = Int16::Round(static_cast<double>(s.Temperature) / 100 +
+                            static_cast<double>(s.Points) + 1);
+  }
+
+  if (KeyDown(kKeyO) == False.Value()) s.RefillArmed = True;
+  if (Pressed(kKeyI)) {
+    if (s.RefillArmed == True && s.Water < 3) s.Water = s.Water + 1;
+    s.RefillArmed = False;
+  }
+
+  const float r1 = platform::Rnd();
+  if (Int(r1 * 100) < 10) {
+    const float r2 = platform::Rnd();
+    s.Temperature = Int16::Round(static_cast<float>(s.Temperature) - Int(r2 * 5));
+  }
+
+  if (s.Points > s.Level * 20 + 50) s.Mode = ModeSwim;  // the swim starts next tick
+  return true;
+}
+
+}  // namespace
+
+void GameTick() {
+  platform::Randomize(platform::TimeOfDay());
+
+  if (State.Mode == ModeSwim) {
+    SwimTick();
+    return;
+  }
+  if (State.Mode != ModeSauna) return;
+
+  double needleAngle = 0;  // a lost game's needle hangs straight down
+  if (State.Playing != False && !SaunaRules(needleAngle)) return;
+  DrawScene(needleAngle);
+}
+
+void SteamTimerTick() { SetBackground("sauna.jpg", 0); }
+
+void WhiskTimerTick() { State.WhiskShown = False; }
+
+}  // namespace kv::mGame

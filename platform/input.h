@@ -1,0 +1,19 @@
+// The keys the game reads, with the two answers a poll gives: down now, or pressed since the
+// last poll of that key.
+#pragma once
+
+namespace kv::platform {
+
+enum class GameKey { Escape, Space, A, I, O, S, Count };
+
+// Fed by the event pump (and by tests standing in for it). An auto-repeat is not a new press.
+void KeyPressed(GameKey key);
+void KeyReleased(GameKey key);
+// The window lost the input focus: every key counts as released and no press is pending.
+void ReleaseAllKeys();
+
+// True if the key is down now or was pressed since the last poll of that key; the poll
+// consumes that pressed-since report.
+bool PollKey(GameKey key);
+
+}  // namespace kv::platform

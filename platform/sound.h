@@ -1,0 +1,13 @@
+// A one-at-a-time wave player: a play returns at once and a new sound cuts off the old one.
+// Without an audio device, or with a file that cannot be played, it plays nothing, quietly.
+#pragma once
+
+#include <string>
+
+namespace kv::platform {
+
+void InitSound();
+void PlayWave(const std::string& path);
+void ShutdownSound();
+
+}  // namespace kv::platform

@@ -1,0 +1,64 @@
+#include "platform/timer.h"
+
+#include <vector>
+
+namespace kv::platform {
+
+namespace {
+
+struct Timer {
+  Millis interval;
+  bool enabled;
+  Millis deadline;
+};
+
+std::vector<Timer> timers;
+
+}  // namespace
+
+TimerId CreateTimer(Millis interval, bool enabled, Millis now) {
+  timers.push_back(Timer{interval < 1 ? 1 : interval, enabled, now + interval});
+  return static_cast<TimerId>(timers.size() - 1);
+}
+
+void StartTimer(TimerId id, Millis now) {
+  Timer& timer = timers.at(static_cast<std::size_t>(id));
+  timer.enabled = true;
+  timer.deadline = now + timer.interval;
+}
+
+void StopTimer(TimerId id) { timers.at(static_cast<std::size_t>(id)).enabled = false; }
+
+bool TimerEnabled(TimerId id) { return timers.at(static_cast<std::size_t>(id)).enabled; }
+
+void StopAllTimers() {
+  for (Timer& timer : timers) timer.enabled = false;
+}
+
+void DeleteAllTimers() { timers.clear(); }
+
+std::optional<Millis> NextDeadline() {
+  std::optional<Millis> next;
+  for (const Timer& timer : timers)
+    if (timer.enabled && (!next || timer.deadline < *next)) next = timer.deadline;
+  return next;
+}
+
+std::optional<TimerId> TakeDueTimer(Millis now) {
+  std::optional<TimerId> due;
+  for (std::size_t i = 0; i < timers.size(); ++i) {
+    const Timer& timer = timers[i];
+    if (timer.enabled && timer.deadline <= now &&
+        (!due || timer.deadline < timers[static_cast<std::size_t>(*due)].deadline))
+      due = static_cast<TimerId>(i);
+  }
+  if (due) {
+    // Whole intervals keep the phase; skipping every one already past keeps late ticks from
+    // piling up.
+    Timer& timer = timers[static_cast<std::size_t>(*due)];
+    timer.deadline += ((now - timer.deadline) / timer.interval + 1) * timer.interval;
+  }
+  return due;
+}
+
+}  // namespace kv::platform

@@ -1,0 +1,37 @@
+// The game's one window and its event pump.
+#pragma once
+
+#include <optional>
+
+#include "platform/raster.h"
+#include "platform/timer.h"
+
+namespace kv::platform {
+
+struct WindowSpec {
+  const char* title;
+  int width;   // client area, pixels
+  int height;
+  const char* iconPath;  // a BMP; magenta is transparent. Empty or missing: no icon
+};
+
+// Opens the display and creates the window, not yet shown. No display: a clear message on
+// stderr and exit status 1.
+void CreateGameWindow(const WindowSpec& spec);
+void ShowGameWindow();
+void CloseGameWindow();
+
+// Copies a whole client-area image to the window, at once, with no wait for the screen's refresh.
+void ShowFrame(const Image& client);
+
+enum class EventKind { TimerTick, Close };
+struct Event {
+  EventKind kind;
+  TimerId timer = -1;
+};
+
+// Waits for the next timer tick or the close box, feeding key and focus changes to the key state
+// on the way.
+Event WaitEvent();
+
+}  // namespace kv::platform

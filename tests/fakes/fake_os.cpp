@@ -1,0 +1,54 @@
+#include "fakes/fake_os.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/random.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "platform/video.h"
+
+namespace kv::fake {
+
+Os os;
+
+void Reset() { os = Os{}; }
+
+}  // namespace kv::fake
+
+namespace kv::platform {
+
+using fake::os;
+
+[[noreturn]] void Fatal(std::string_view error) {
+  std::fprintf(stderr, "kiuvola2004: run-time error: %.*s\n", static_cast<int>(error.size()),
+               error.data());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+const std::string& ProgramFolder() { return os.programFolder; }
+float TimeOfDay() { return os.timeOfDay; }
+Millis MonotonicMillis() { return os.monotonic; }
+
+void Randomize(float seed) { os.seeds.push_back(seed); }
+
+float Rnd() {
+  ++os.drawsTaken;
+  if (os.draws.empty()) return os.drawWhenEmpty;
+  const float draw = os.draws.front();
+  os.draws.pop_front();
+  return draw;
+}
+
+void InitSound() {}
+void PlayWave(const std::string& path) { os.played.push_back(path); }
+void ShutdownSound() {}
+
+void CreateGameWindow(const WindowSpec&) { os.windowOpen = true; }
+void ShowGameWindow() {}
+void CloseGameWindow() { os.windowOpen = false; }
+void ShowFrame(const Image&) { ++os.framesShown; }
+Event WaitEvent() { return Event{EventKind::Close}; }
+
+}  // namespace kv::platform

@@ -1,0 +1,31 @@
+// The tests' stand-in for what the system gives: scripted random draws and clock, a recorder for
+// sounds and frames, a program folder of the test's choosing, and a failure report that exits.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/timer.h"
+
+namespace kv::fake {
+
+struct Os {
+  std::string programFolder = "/nonexistent";
+  float timeOfDay = 0.0f;
+  platform::Millis monotonic = 0;
+  std::deque<float> draws;     // the next answers of Rnd, in order
+  float drawWhenEmpty = 0.5f;  // answered once the script runs out
+  int drawsTaken = 0;
+  std::vector<float> seeds;          // every Randomize, in order
+  std::vector<std::string> played;   // every PlayWave path, in order
+  int framesShown = 0;
+  bool windowOpen = false;
+};
+
+extern Os os;
+
+// Back to a fresh fake system.
+void Reset();
+
+}  // namespace kv::fake
