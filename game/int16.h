@@ -16,7 +16,8 @@ class Int16 {
 
   // From floating point: round to nearest, ties to even, then the same range check.
   static Int16 Round(double value) {
-    if (!(value > -32768.5 && value < 32767.5)) OverflowError();  // NaN too
+    // Ties go to even: -32768.5 becomes -32768, 32767.5 becomes 32768. NaN fails too.
+    if (!(value >= -32768.5 && value < 32767.5)) OverflowError();
     return Int16(static_cast<int>(std::nearbyint(value)));
   }
 

@@ -6,6 +6,8 @@
 #include "platform/raster.h"
 #include "platform/timer.h"
 
+struct SDL_Window;
+
 namespace kv::platform {
 
 struct WindowSpec {
@@ -20,6 +22,9 @@ struct WindowSpec {
 void CreateGameWindow(const WindowSpec& spec);
 void ShowGameWindow();
 void CloseGameWindow();
+
+// For the platform layer's failure report: the window to own its message box, null if none.
+SDL_Window* GameWindowHandle();
 
 // Copies a whole client-area image to the window, at once, with no wait for the screen's refresh.
 void ShowFrame(const Image& client);

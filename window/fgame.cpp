@@ -44,16 +44,6 @@ void DrawSunkenEdge(Image& image) {
   ring(1, 0x404040, ToPixel(kButtonFace));
 }
 
-void Dispatch(TimerId timer) {
-  if (timer == main) {
-    mGame::GameTick();
-  } else if (timer == Timer1) {
-    mGame::SteamTimerTick();
-  } else if (timer == Timer2) {
-    mGame::WhiskTimerTick();
-  }
-}
-
 }  // namespace
 
 void Create() {
@@ -88,6 +78,17 @@ void Create() {
 
 void StartTimer(TimerId timer) { platform::StartTimer(timer, MonotonicMillis()); }
 
+void OnTimer(TimerId timer) {
+  if (closed) return;
+  if (timer == main) {
+    mGame::GameTick();
+  } else if (timer == Timer1) {
+    mGame::SteamTimerTick();
+  } else if (timer == Timer2) {
+    mGame::WhiskTimerTick();
+  }
+}
+
 void Invalidate() {
   dirty = true;
   ++framesShown;
@@ -119,7 +120,7 @@ int Run() {
       Close();
       break;
     }
-    Dispatch(event.timer);
+    OnTimer(event.timer);
     // Repaint once per handled tick, straight after it, and never wait for the screen.
     if (dirty && !closed) {
       ShowFrame(pShow.image);

@@ -31,6 +31,9 @@ void Create();
 
 void StartTimer(platform::TimerId timer);
 
+// Runs what a timer's tick runs: `main` the game tick, Timer1 the steam's end, Timer2 the whisk's.
+void OnTimer(platform::TimerId timer);
+
 // Something new was copied into pShow: the window shows it at its next repaint.
 void Invalidate();
 long long FramesShown();  // how often pShow has changed since Create
