@@ -1,0 +1,106 @@
+#include "game/harness.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/motor.h"
+#include "platform/timer.h"
+#include "support/fixtures.h"
+#include "window/fgame.h"
+
+namespace kv::test {
+
+using platform::Image;
+using platform::MakeImage;
+
+const char* const kPictureFiles[] = {
+    "mittarik.bmp", "mittarim.bmp",     "taynna.bmp", "sankom.bmp", "puolityhja.bmp",
+    "melkeintyhja.bmp", "tyhja.bmp",    "vihta.bmp",  "vihtam.bmp", "sauna.jpg",
+    "saunah.jpg",   "pulahdus.jpg"};
+
+namespace {
+
+// A sprite pair: colour inside, black outside; the mask black inside, white outside.
+void WriteSprite(const std::string& pics, const std::string& picture, const std::string& mask,
+                 int size, int clearFrom, Pixel colour, bool writePicture, bool writeMask) {
+  Image pic = MakeImage(size, size, 0);
+  Image msk = MakeImage(size, size, 0xFFFFFF);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < clearFrom; ++x) {
+      pic.At(x, y) = colour;
+      msk.At(x, y) = 0;
+    }
+  if (writePicture) WriteBmp(pics + "/" + picture, pic);
+  if (writeMask) WriteBmp(pics + "/" + mask, msk);
+}
+
+}  // namespace
+
+void WritePictures(const std::string& folder, std::initializer_list<std::string> skip) {
+  const std::string pics = folder + "/pics";
+  std::filesystem::create_directories(pics);
+  auto want = [&](const std::string& name) {
+    for (const std::string& s : skip)
+      if (s == name) return false;
+    return true;
+  };
+  WriteSprite(pics, "mittarik.bmp", "mittarim.bmp", 150, kSpriteClearFrom, kGauge,
+              want("mittarik.bmp"), want("mittarim.bmp"));
+  WriteSprite(pics, "vihta.bmp", "vihtam.bmp", 150, kSpriteClearFrom, kWhisk, want("vihta.bmp"),
+              want("vihtam.bmp"));
+  const char* buckets[4] = {"tyhja.bmp", "melkeintyhja.bmp", "puolityhja.bmp", "taynna.bmp"};
+  for (int w = 0; w < 4; ++w)
+    WriteSprite(pics, buckets[w], "sankom.bmp", 96, kBucketClearFrom, kBucket[w], want(buckets[w]),
+                want("sankom.bmp"));
+  if (want("sauna.jpg")) WriteJpeg(pics + "/sauna.jpg", MakeImage(800, 600, kSauna));
+  if (want("saunah.jpg")) WriteJpeg(pics + "/saunah.jpg", MakeImage(800, 600, kSteam));
+  if (want("pulahdus.jpg")) WriteJpeg(pics + "/pulahdus.jpg", MakeImage(800, 600, kSwim));
+}
+
+bool Near(Pixel a, Pixel b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
+    if (std::abs(ca - cb) > tolerance) return false;
+  }
+  return true;
+}
+
+void SaunaTest::SetUp() {
+  folder = MakeTempFolder();
+  WritePictures(folder);
+  Boot();
+}
+
+void SaunaTest::TearDown() { std::filesystem::remove_all(folder); }
+
+void SaunaTest::Boot(bool start) {
+  fake::Reset();
+  fake::os.programFolder = folder;
+  fake::os.timeOfDay = 43200.0f;
+  platform::ReleaseAllKeys();
+  mGame::State = {};
+  mMotor::SoundBank = {};
+  fGame::Create();
+  if (start) mGame::StartGame();
+}
+
+void SaunaTest::Tick(int n) {
+  for (int done = 0; done < n && !fGame::Closed();) {
+    ++fake::os.monotonic;
+    while (auto timer = platform::TakeDueTimer(fake::os.monotonic)) {
+      fGame::OnTimer(*timer);
+      if (*timer == fGame::main) ++done;
+    }
+  }
+}
+
+void SaunaTest::Draws(std::initializer_list<float> draws) {
+  fake::os.draws.insert(fake::os.draws.end(), draws.begin(), draws.end());
+}
+
+Pixel SaunaTest::Shown(int x, int y) const {
+  const platform::Surface& show = fGame::pShow;
+  return show.image.At(show.area.x + x, show.area.y + y);
+}
+
+}  // namespace kv::test
