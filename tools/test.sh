@@ -9,3 +9,7 @@ jobs=$(nproc)
 cmake -S . -B build -DKIUVOLA_TESTS=ON -DKIUVOLA_BENCHMARKS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzer
+# and the soak.
+bash tools/robust.sh
