@@ -1,0 +1,34 @@
+// What the window's repaint costs: one whole client-area image to the screen. Under X it goes
+// through shared memory; without a display it runs on SDL's dummy driver.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "bench_clock.h"
+#include "platform/raster.h"
+#include "platform/video.h"
+
+namespace kv::bench {
+namespace {
+
+void BM_WindowRepaint(benchmark::State& state) {
+  static bool open = [] {
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    platform::CreateGameWindow(platform::WindowSpec{"Kiuvola 2004", 800, 600, ""});
+    platform::ShowGameWindow();
+    return true;
+  }();
+  benchmark::DoNotOptimize(open);
+  platform::Image frame = platform::MakeImage(800, 600, 0x603018);
+  platform::Pixel shade = 0;
+  Measure(state, [&] {
+    frame.At(400, 300) = ++shade;
+    platform::ShowFrame(frame);
+  });
+}
+BENCHMARK(BM_WindowRepaint);
+
+}  // namespace
+}  // namespace kv::bench
+
+BENCHMARK_MAIN();
