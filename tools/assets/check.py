@@ -14,6 +14,7 @@ import numpy as np
 from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, HERE)
 from generate import ICON_KEY, PIVOT, VGA16, needle_dir  # noqa: E402
 
@@ -60,10 +61,10 @@ def read_bmp24(path):
 
 
 def check_sprites(pics):
-    masks = {}
+    loaded = {}
     for pic_name, (mask_name, size) in SPRITES.items():
         for name in (pic_name, mask_name):
-            if name in masks:
+            if name in loaded:
                 continue
             arr, err = read_bmp24(os.path.join(pics, name))
             if err:
@@ -71,28 +72,31 @@ def check_sprites(pics):
             elif arr.shape[:2] != (size, size):
                 fail(f"{name}: size {arr.shape[1]}x{arr.shape[0]}, want {size}x{size}")
             else:
-                masks[name] = arr
-    for pic_name, (mask_name, _) in SPRITES.items():
-        pic, mask = masks.get(pic_name), masks.get(mask_name)
-        if pic is None or mask is None:
-            continue
+                loaded[name] = arr
+    for mask_name in sorted({m for m, _ in SPRITES.values()} & set(loaded)):
+        mask = loaded[mask_name]
         black = (mask == 0).all(axis=2)
         white = (mask == 255).all(axis=2)
         if not (black | white).all():
             fail(f"{mask_name}: {(~(black | white)).sum()} pixels neither black nor white")
         if black.sum() < 0.2 * black.size:
             fail(f"{mask_name}: the sprite covers only {black.sum()} pixels")
+    for pic_name, (mask_name, _) in SPRITES.items():
+        pic, mask = loaded.get(pic_name), loaded.get(mask_name)
+        if pic is None or mask is None:
+            continue
         # outside the mask the picture must be black, inside never pure black,
-        # so the outline of picture and mask is the same
+        # so picture and mask share one outline
         zero = (pic == 0).all(axis=2)
+        white = (mask == 255).all(axis=2)
         if (zero != white).any():
             fail(f"{pic_name}: {(zero != white).sum()} pixels where black picture and white mask disagree")
-    return masks
+    return loaded
 
 
-def check_gauge(masks):
-    mask = masks.get("mittarim.bmp")
-    pic = masks.get("mittarik.bmp")
+def check_gauge(loaded):
+    mask = loaded.get("mittarim.bmp")
+    pic = loaded.get("mittarik.bmp")
     if mask is None or pic is None:
         return
     if (mask[GAUGE_VISIBLE_ROWS:] != 255).any():

@@ -854,18 +854,18 @@ def draw_icon(size, flat):
     def c(rgb):
         return rgb + (255,)
 
-    # steam curls above
-    for x0 in (11, 19):
-        d.arc(P((x0 - 3, 0), (x0 + 3, 6)), 90, 270, fill=c(white), width=max(1, round(1.2 * k)))
-        d.arc(P((x0 - 3, 5), (x0 + 3, 11)), 270, 90, fill=c(white), width=max(1, round(1.2 * k)))
+    # wisps of steam rising from the water
+    for x0, y0 in ((11.5, 2.0), (19.5, 0.5)):
+        pts = [(x0 + 1.6 * math.sin(j * 0.8), y0 + j) for j in range(11)]
+        d.line(P(*pts), fill=c(white), width=max(1, round(1.3 * k)), joint="curve")
     # handle
     d.arc(P((3, 7), (28, 26)), 180, 360, fill=c(dgrey), width=max(1, round(2 * k)))
     # body: tapered, outlined
     body = P((3.5, 16), (27.5, 16), (25, 30), (6, 30))
     d.polygon(body, fill=c(black))
     d.polygon(P((4.8, 17), (26.2, 17), (24, 29), (7, 29)), fill=c(brown))
-    for x in (10, 15.5, 21):
-        d.line(P((x, 19), (x + (x - 15.5) * -0.08, 29)), fill=c(black), width=max(1, round(0.8 * k)))
+    for f in (0.25, 0.5, 0.75):
+        d.line(P((4.8 + 21.4 * f, 18), (7 + 17 * f, 29)), fill=c(black), width=max(1, round(0.8 * k)))
     d.line(P((6.5, 18.5), (8, 28)), fill=c(yellow), width=max(1, round(1 * k)))
     for y in (20, 26):
         d.line(P((4.5 + (y - 16) * 0.16, y), (26.5 - (y - 16) * 0.16, y)), fill=c(lgrey), width=max(1, round(1.4 * k)))
@@ -910,7 +910,7 @@ def speak(text, tmp, speed=160, pitch=50, sox_effects=()):
     return trim_silence(data.astype(np.float32) / 32768.0)
 
 
-def trim_silence(x, floor=0.01):
+def trim_silence(x, floor=0.004):
     loud = np.nonzero(np.abs(x) > floor)[0]
     if loud.size == 0:
         return x
@@ -980,7 +980,7 @@ def write_wav(path, samples):
 
 def sound_files(out_dir):
     rng = np.random.default_rng(1904)
-    room = ("reverb", "25", "50", "30")  # a small wooden room
+    room = ("pad", "0", "0.35", "reverb", "40", "50", "40")  # a small wooden room
     with tempfile.TemporaryDirectory() as tmp:
         out = {}
         out["loppu_vesi"] = speak("Vesi loppui!", tmp, 150, 42, room)
@@ -992,9 +992,10 @@ def sound_files(out_dir):
         out["uimaan"] = np.concatenate([shout * 0.9, gap, sp / np.abs(sp).max() * 0.8])
         hot = speak("Liian kuuma!", tmp, 170, 55, room)
         h = hiss(rng, 0.9)
-        mixed = np.zeros(max(len(hot), int(0.55 * RATE) + len(h)), np.float32)
+        # the stones hiss as the words die away
+        start = max(0, len(hot) - int(0.45 * RATE))
+        mixed = np.zeros(max(len(hot), start + len(h)), np.float32)
         mixed[:len(hot)] += hot
-        start = int(0.55 * RATE)
         mixed[start:start + len(h)] += 0.3 * h / np.abs(h).max()
         out["liian_kuuma"] = mixed
         for name, x in out.items():
