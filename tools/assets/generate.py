@@ -330,8 +330,8 @@ def draw_buckets():
 
     # two hoops of dark steel with a soft highlight
     hoop = ((s > 0.13) & (s < 0.21)) | ((s > 0.8) & (s < 0.88))
-    spec = np.clip(np.cos(u + 0.6), 0, 1) ** 12
-    metal = mix(col(58, 60, 66), col(150, 156, 166), 0.35 * light + 0.65 * spec)
+    glint = np.clip(np.cos(u + 0.6), 0, 1) ** 12
+    metal = mix(col(58, 60, 66), col(150, 156, 166), 0.35 * light + 0.65 * glint)
     body = np.where(hoop[..., None], metal, wood)
     paint(base, body, front.astype(np.float32))
 
