@@ -1,0 +1,242 @@
+#include "platform/picture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace kv::platform {
+
+namespace {
+
+// The largest picture file worth reading: an uncompressed 32-bit bitmap at the pixel bound, plus
+// room for headers and a palette. Anything bigger cannot be a picture we accept.
+constexpr std::size_t kMaxFileBytes = static_cast<std::size_t>(kMaxPicturePixels) * 4 + (1u << 20);
+
+bool SizeAllowed(long long width, long long height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
+
+// ---- JPEG ------------------------------------------------------------------------------------
+
+// One decompressor for the whole run: creating it costs more than decoding a small picture.
+std::mutex jpegMutex;
+tjhandle jpegHandle = nullptr;
+
+std::optional<Image> DecodeJpegWith(tjhandle handle, const unsigned char* data, std::size_t size) {
+  int width = 0, height = 0, subsampling = 0, colourspace = 0;
+  if (tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &width, &height,
+                          &subsampling, &colourspace) != 0)
+    return std::nullopt;
+  if (!SizeAllowed(width, height)) return std::nullopt;
+
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  // Truncated or damaged data is only a warning to libjpeg (it pads with grey): make it an error
+  // at once. The scan limit stops a hostile progressive file from taking forever.
+  const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+  if (tjDecompress2(handle, data, static_cast<unsigned long>(size),
+                    reinterpret_cast<unsigned char*>(image.pixels.data()), width, width * 4, height,
+                    TJPF_BGRX, flags) != 0)
+    return std::nullopt;
+
+  // BGRX in memory is 0x??RRGGBB in a little-endian word, and libjpeg-turbo fills the X byte
+  // with 0xFF; one cheap pass clears it where that happened.
+  if ((image.pixels.front() | image.pixels.back()) & 0xFF000000u) {
+    for (Pixel& p : image.pixels) p &= 0x00FFFFFFu;
+  }
+  return image;
+}
+
+std::optional<Image> DecodeJpeg(const unsigned char* data, std::size_t size) {
+  std::lock_guard lock(jpegMutex);
+  if (!jpegHandle) jpegHandle = tjInitDecompress();
+  if (!jpegHandle) return std::nullopt;
+  std::optional<Image> image = DecodeJpegWith(jpegHandle, data, size);
+  if (!image) {
+    // A failed decode can leave the handle failing every later call: start afresh next time.
+    tjDestroy(jpegHandle);
+    jpegHandle = nullptr;
+  }
+  return image;
+}
+
+// ---- Windows bitmaps -------------------------------------------------------------------------
+
+std::uint32_t Get16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+std::uint32_t Get32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// The decoder trusts the header and allocates whatever it declares, so the header is checked
+// here first: a sane layout, a size within bounds, and pixel data the file actually holds.
+bool BmpHeaderSane(const unsigned char* data, std::size_t size) {
+  constexpr std::size_t kFileHeader = 14;
+  if (size < kFileHeader + 4) return false;
+  const std::uint32_t dataOffset = Get32(data + 10);
+  const std::uint32_t infoSize = Get32(data + 14);
+
+  long long width = 0, height = 0;
+  std::uint32_t planes = 0, bitCount = 0, compression = 0;
+  bool topDown = false;
+  if (infoSize == 12) {  // OS/2 core header: unsigned 16-bit sizes, no compression
+    if (size < kFileHeader + 12) return false;
+    width = Get16(data + 18);
+    height = Get16(data + 20);
+    planes = Get16(data + 22);
+    bitCount = Get16(data + 24);
+  } else if (infoSize >= 40 && infoSize <= 124) {
+    if (size < kFileHeader + 40) return false;
+    width = static_cast<std::int32_t>(Get32(data + 18));
+    height = static_cast<std::int32_t>(Get32(data + 22));
+    planes = Get16(data + 26);
+    bitCount = Get16(data + 28);
+    compression = Get32(data + 30);
+    if (height < 0) {
+      topDown = true;
+      height = -height;  // a 64-bit value, so even INT32_MIN negates safely
+    }
+  } else {
+    return false;
+  }
+
+  if (!SizeAllowed(width, height) || planes != 1) return false;
+  switch (bitCount) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    default: return false;
+  }
+  enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+  switch (compression) {
+    case kRgb: break;
+    case kRle8: if (bitCount != 8 || topDown) return false; break;
+    case kRle4: if (bitCount != 4 || topDown) return false; break;
+    case kBitFields:
+    case kAlphaBitFields: if (bitCount != 16 && bitCount != 32) return false; break;
+    default: return false;  // embedded JPEG/PNG and the rest
+  }
+
+  if (dataOffset < kFileHeader + infoSize || dataOffset >= size) return false;
+  if (compression == kRle8 || compression == kRle4) return true;  // length unknown until decoded
+  const long long rowBytes = (width * bitCount + 31) / 32 * 4;
+  return rowBytes * height <= static_cast<long long>(size - dataOffset);
+}
+
+std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size) {
+  if (!BmpHeaderSane(data, size)) return std::nullopt;
+  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  if (!rw) return std::nullopt;
+  SDL_Surface* loaded = IMG_LoadBMP_RW(rw);
+  SDL_RWclose(rw);
+  if (!loaded) return std::nullopt;
+  SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_XRGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (!converted) return std::nullopt;
+
+  std::optional<Image> result;
+  if (SizeAllowed(converted->w, converted->h) && !SDL_MUSTLOCK(converted)) {
+    Image image;
+    image.width = converted->w;
+    image.height = converted->h;
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    const auto* base = static_cast<const unsigned char*>(converted->pixels);
+    for (int y = 0; y < image.height; ++y) {
+      const auto* row = reinterpret_cast<const Pixel*>(base + static_cast<std::size_t>(y) * converted->pitch);
+      Pixel* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+      // The converter's X byte is not promised to be zero.
+      for (int x = 0; x < image.width; ++x) out[x] = row[x] & 0x00FFFFFFu;
+    }
+    result = std::move(image);
+  }
+  SDL_FreeSurface(converted);
+  return result;
+}
+
+// ---- Files -----------------------------------------------------------------------------------
+
+[[noreturn]] void CannotRead(const std::string& path, int error) {
+  Fatal("Cannot read file: " + path + " (" + std::strerror(error) + ")");
+}
+
+// Reads the whole file into buffer (reused between calls: the same pictures load every tick).
+// Answers false where the file is larger than any picture could be.
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& buffer, std::size_t& size) {
+  // Non-blocking, so that opening a FIFO by mistake cannot hang; such files are refused below.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) Fatal("File not found: " + path);
+    CannotRead(path, error);
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    CannotRead(path, error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    CannotRead(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  }
+  if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) {
+    close(fd);
+    return false;
+  }
+  // One byte beyond the expected size shows whether the file grew while being read.
+  const std::size_t want = static_cast<std::size_t>(info.st_size) + 1;
+  if (buffer.size() < want) buffer.resize(want);
+  size = 0;
+  for (;;) {
+    if (size == buffer.size()) {
+      if (buffer.size() > kMaxFileBytes) {
+        close(fd);
+        return false;
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+    const ssize_t got = read(fd, buffer.data() + size, buffer.size() - size);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      CannotRead(path, error);
+    }
+    size += static_cast<std::size_t>(got);
+  }
+  close(fd);
+  return size <= kMaxFileBytes;
+}
+
+}  // namespace
+
+std::optional<Image> DecodePicture(const unsigned char* data, std::size_t size) {
+  if (!data) return std::nullopt;
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return DecodeJpeg(data, size);
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, size);
+  return std::nullopt;
+}
+
+Image LoadPicture(const std::string& path) {
+  thread_local std::vector<unsigned char> buffer;
+  std::size_t size = 0;
+  if (ReadWholeFile(path, buffer, size)) {
+    if (std::optional<Image> image = DecodePicture(buffer.data(), size)) return std::move(*image);
+  }
+  Fatal("Invalid picture: " + path);
+}
+
+}  // namespace kv::platform
