@@ -10,7 +10,7 @@ packages=(
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-             xvfb xdotool x11-utils imagemagick)
+             xvfb xdotool x11-utils x11-apps imagemagick)
 fi
 
 missing=()
