@@ -1,0 +1,191 @@
+#include "platform/sound.h"
+
+#include <SDL.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace kv::platform {
+
+namespace {
+
+// The game's sounds are short effects. Anything much larger is not one of them, and a bound
+// here keeps a damaged file from costing the game its memory.
+constexpr long long kMaxWaveFileBytes = 32LL << 20;
+constexpr long long kMaxPlayBytes = 64LL << 20;  // about six minutes at the device's format
+
+bool audioStarted = false;
+SDL_AudioDeviceID device = 0;
+SDL_AudioSpec deviceFormat{};
+
+// The sound now playing, in the device's format. Guarded by the device lock: the callback runs
+// on SDL's audio thread.
+std::vector<Uint8> playing;
+std::size_t position = 0;
+
+void Fill(void*, Uint8* stream, int length) {
+  const auto wanted = static_cast<std::size_t>(length);
+  const std::size_t left = playing.size() - position;
+  const std::size_t n = left < wanted ? left : wanted;
+  if (n > 0) {
+    std::memcpy(stream, playing.data() + position, n);
+    position += n;
+  }
+  if (n < wanted) std::memset(stream + n, deviceFormat.silence, wanted - n);
+}
+
+void SwapIn(std::vector<Uint8>&& sound) {
+  SDL_LockAudioDevice(device);
+  playing.swap(sound);
+  position = 0;
+  SDL_UnlockAudioDevice(device);
+  // The old sound, now in `sound`, is freed here, outside the lock.
+}
+
+std::uint32_t Get32(const std::vector<Uint8>& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+void Put32(std::vector<Uint8>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<Uint8>(v >> (8 * i));
+}
+
+// SDL's reader allocates what a chunk header declares before it reads. A header that declares
+// more than the file holds is cut to what is there, so a damaged length costs nothing and a
+// truncated recording plays the part that exists.
+bool ClampChunkSizes(std::vector<Uint8>& file) {
+  if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
+      std::memcmp(file.data() + 8, "WAVE", 4) != 0) {
+    return false;
+  }
+  if (Get32(file, 4) > file.size() - 8) Put32(file, 4, static_cast<std::uint32_t>(file.size() - 8));
+  std::size_t at = 12;
+  while (at + 8 <= file.size()) {
+    const std::size_t room = file.size() - at - 8;
+    const std::uint32_t length = Get32(file, at + 4);
+    if (length > room) {
+      Put32(file, at + 4, static_cast<std::uint32_t>(room));
+      break;
+    }
+    at += 8 + length + (length & 1);
+  }
+  return true;
+}
+
+bool ReadWaveFile(const std::string& path, std::vector<Uint8>& file) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  struct stat info {};
+  bool ok = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+            info.st_size <= kMaxWaveFileBytes;
+  if (ok) {
+    file.resize(static_cast<std::size_t>(info.st_size));
+    ok = std::fread(file.data(), 1, file.size(), f) == file.size();
+  }
+  std::fclose(f);
+  return ok;
+}
+
+int FrameBytes(SDL_AudioFormat format, int channels) {
+  return static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+}
+
+// The file's sound in the device's format; empty if it cannot be played.
+std::vector<Uint8> LoadForDevice(const std::string& path) {
+  std::vector<Uint8> file;
+  if (!ReadWaveFile(path, file) || !ClampChunkSizes(file)) return {};
+
+  SDL_AudioSpec wave{};
+  Uint8* samples = nullptr;
+  Uint32 length = 0;
+  SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+  if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &wave, &samples, &length) == nullptr) {
+    SDL_ClearError();
+    return {};
+  }
+  std::vector<Uint8> out;
+  const int inFrame = FrameBytes(wave.format, wave.channels);
+  const int outFrame = FrameBytes(deviceFormat.format, deviceFormat.channels);
+  const long long frames = inFrame > 0 ? length / inFrame : 0;
+  const long long expected =
+      wave.freq > 0 ? frames * deviceFormat.freq / wave.freq * outFrame : kMaxPlayBytes + 1;
+  if (frames > 0 && expected <= kMaxPlayBytes) {
+    // SDL's audio stream keeps back the resampler's last stretch even when flushed; a
+    // conversion of the whole sound at once gives all of it.
+    SDL_AudioCVT cvt;
+    const int built = SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq,
+                                        deviceFormat.format, deviceFormat.channels, deviceFormat.freq);
+    const auto bytes = static_cast<std::size_t>(frames * inFrame);
+    if (built == 0) {
+      out.assign(samples, samples + bytes);
+    } else if (built > 0) {
+      out.resize(bytes * static_cast<std::size_t>(cvt.len_mult));
+      std::memcpy(out.data(), samples, bytes);
+      cvt.buf = out.data();
+      cvt.len = static_cast<int>(bytes);
+      if (SDL_ConvertAudio(&cvt) == 0) {
+        out.resize(static_cast<std::size_t>(cvt.len_cvt) / outFrame * outFrame);
+        out.shrink_to_fit();
+      } else {
+        out.clear();
+      }
+    }
+  }
+  SDL_FreeWAV(samples);
+  SDL_ClearError();
+  return out;
+}
+
+}  // namespace
+
+void InitSound() {
+  if (audioStarted) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SDL_ClearError();
+    return;
+  }
+  audioStarted = true;
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = Fill;
+  device = SDL_OpenAudioDevice(nullptr, 0, &want, &deviceFormat,
+                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (device == 0) {
+    // No sound card: the game plays on in silence.
+    SDL_ClearError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioStarted = false;
+    return;
+  }
+  SDL_PauseAudioDevice(device, 0);
+}
+
+bool SoundDeviceOpen() { return device != 0; }
+
+void PlayWave(const std::string& path) {
+  if (device == 0) return;
+  // An unplayable file still replaces what was playing: the sound asked for now is silence.
+  SwapIn(LoadForDevice(path));
+}
+
+void ShutdownSound() {
+  if (device != 0) {
+    SDL_CloseAudioDevice(device);
+    device = 0;
+  }
+  std::vector<Uint8>().swap(playing);
+  position = 0;
+  if (audioStarted) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioStarted = false;
+  }
+}
+
+}  // namespace kv::platform

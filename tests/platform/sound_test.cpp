@@ -1,0 +1,383 @@
+#include "platform/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fixtures.h"
+
+namespace kv::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The disk driver's device: 44100 Hz, 16-bit, stereo, written in blocks of 1024 frames.
+constexpr int kRate = 44100;
+constexpr std::size_t kBlockBytes = 1024 * 4;
+
+struct Frame {
+  int left;
+  int right;
+  bool operator==(const Frame&) const = default;
+  bool Silent() const { return left == 0 && right == 0; }
+};
+
+void Put16(std::string& out, unsigned v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void Put32(std::string& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// A PCM wave file. Samples are interleaved; 8-bit ones are unsigned, as the format has them.
+std::string WaveBytes(int rate, int channels, int bits, const std::vector<int>& samples,
+                      std::optional<std::uint32_t> declaredDataBytes = std::nullopt,
+                      unsigned formatTag = 1) {
+  const unsigned sampleBytes = static_cast<unsigned>(bits) / 8;
+  std::string data;
+  for (int s : samples) {
+    if (sampleBytes == 1) data.push_back(static_cast<char>(s));
+    else Put16(data, static_cast<unsigned>(s) & 0xFFFF);
+  }
+  std::string out = "RIFF";
+  Put32(out, static_cast<std::uint32_t>(36 + data.size()));
+  out += "WAVEfmt ";
+  Put32(out, 16);
+  Put16(out, formatTag);
+  Put16(out, static_cast<unsigned>(channels));
+  Put32(out, static_cast<std::uint32_t>(rate));
+  Put32(out, static_cast<std::uint32_t>(rate) * static_cast<unsigned>(channels) * sampleBytes);
+  Put16(out, static_cast<unsigned>(channels) * sampleBytes);
+  Put16(out, static_cast<unsigned>(bits));
+  out += "data";
+  Put32(out, declaredDataBytes.value_or(static_cast<std::uint32_t>(data.size())));
+  return out + data;
+}
+
+// A sawtooth in the device's own format that never touches zero, so that it cannot be taken
+// for silence, and whose two channels differ.
+std::vector<Frame> Tone(int frames, int base, int step) {
+  std::vector<Frame> tone;
+  for (int i = 0; i < frames; ++i) {
+    const int v = base + (i * step) % 4000;
+    tone.push_back({v, -v / 2 - 1});
+  }
+  return tone;
+}
+
+std::string DeviceWave(const std::vector<Frame>& tone) {
+  std::vector<int> samples;
+  for (const Frame& f : tone) {
+    samples.push_back(f.left);
+    samples.push_back(f.right);
+  }
+  return WaveBytes(kRate, 2, 16, samples);
+}
+
+// Where `part` starts in `all`, if it is there.
+std::optional<std::size_t> Find(const std::vector<Frame>& all, const std::vector<Frame>& part,
+                                std::size_t from = 0) {
+  const auto at = std::search(all.begin() + static_cast<std::ptrdiff_t>(from), all.end(),
+                              part.begin(), part.end());
+  if (at == all.end()) return std::nullopt;
+  return static_cast<std::size_t>(at - all.begin());
+}
+
+// The stretches of sound in what the device played, split at gaps of silence.
+std::vector<std::vector<Frame>> SoundsIn(const std::vector<Frame>& played, std::size_t gap = 256) {
+  std::vector<std::vector<Frame>> sounds;
+  std::size_t i = 0;
+  while (i < played.size()) {
+    while (i < played.size() && played[i].Silent()) ++i;
+    if (i == played.size()) break;
+    std::size_t end = i;
+    std::size_t silentRun = 0;
+    for (std::size_t j = i; j < played.size() && silentRun < gap; ++j) {
+      silentRun = played[j].Silent() ? silentRun + 1 : 0;
+      if (!played[j].Silent()) end = j + 1;
+    }
+    sounds.emplace_back(played.begin() + static_cast<std::ptrdiff_t>(i),
+                        played.begin() + static_cast<std::ptrdiff_t>(end));
+    i = end;
+  }
+  return sounds;
+}
+
+bool IsPrefixOf(const std::vector<Frame>& part, const std::vector<Frame>& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+class SoundTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    folder_ = test::MakeTempFolder();
+    diskFile_ = folder_ + "/played.raw";
+  }
+
+  void TearDown() override {
+    ShutdownSound();
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name, value->c_str(), 1);
+      else unsetenv(name);
+    }
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Sound goes to a file, a block every 2 ms: about eleven times as fast as it would play.
+  void OpenDiskDevice() {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", diskFile_.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "2", 1);
+    InitSound();
+    ASSERT_TRUE(SoundDeviceOpen());
+  }
+
+  std::uintmax_t PlayedBytes() const {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(diskFile_, error);
+    return error ? 0 : size;
+  }
+
+  // Lets the device write `blocks` more blocks (or waits a second at most).
+  void LetPlay(std::size_t blocks) const {
+    const std::uintmax_t target = PlayedBytes() + blocks * kBlockBytes;
+    const auto give_up = Clock::now() + std::chrono::seconds(1);
+    while (PlayedBytes() < target && Clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  static std::size_t BlocksFor(std::size_t frames) { return frames * 4 / kBlockBytes + 1; }
+
+  // Closes the device and reads back all it played.
+  std::vector<Frame> Played() {
+    ShutdownSound();
+    const std::string bytes = test::ReadFile(diskFile_);
+    std::vector<Frame> frames;
+    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+      auto sample = [&](std::size_t at) {
+        return static_cast<int>(static_cast<std::int16_t>(
+            static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
+      };
+      frames.push_back({sample(i), sample(i + 2)});
+    }
+    return frames;
+  }
+
+  std::string Fixture(const std::string& name, const std::string& bytes) const {
+    const std::string path = folder_ + "/" + name;
+    test::WriteFile(path, bytes);
+    return path;
+  }
+
+  // Plays and answers how long the call took.
+  static std::chrono::milliseconds TimedPlay(const std::string& path) {
+    const auto start = Clock::now();
+    PlayWave(path);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  }
+
+  std::string folder_;
+  std::string diskFile_;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+constexpr auto kPromptly = std::chrono::milliseconds(250);
+
+TEST_F(SoundTest, PlaysTheWaveOnceThenSilence) {
+  OpenDiskDevice();
+  const std::vector<Frame> tone = Tone(kRate / 10, 1000, 37);
+  const std::string path = Fixture("tone.wav", DeviceWave(tone));
+  LetPlay(2);
+  EXPECT_LT(TimedPlay(path), kPromptly);
+  LetPlay(BlocksFor(tone.size()) + 8);
+
+  const std::vector<std::vector<Frame>> sounds = SoundsIn(Played());
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].size(), tone.size());
+  EXPECT_TRUE(sounds[0] == tone) << "the samples came out changed";
+}
+
+TEST_F(SoundTest, ANewSoundCutsOffTheOld) {
+  OpenDiskDevice();
+  const std::vector<Frame> first = Tone(2 * kRate, 1000, 37);  // 2 s: far from done when cut
+  const std::vector<Frame> second = Tone(kRate / 10, 6000, 11);
+  const std::string firstPath = Fixture("first.wav", DeviceWave(first));
+  const std::string secondPath = Fixture("second.wav", DeviceWave(second));
+  PlayWave(firstPath);
+  LetPlay(8);
+  PlayWave(secondPath);
+  LetPlay(BlocksFor(second.size()) + 8);
+
+  const std::vector<Frame> played = Played();
+  const std::optional<std::size_t> secondAt = Find(played, second);
+  ASSERT_TRUE(secondAt) << "the second sound was not played whole";
+  const auto firstAt = std::find_if(played.begin(), played.end(), [](Frame f) { return !f.Silent(); });
+  const std::vector<Frame> beforeSwitch(firstAt, played.begin() + static_cast<std::ptrdiff_t>(*secondAt));
+  EXPECT_FALSE(beforeSwitch.empty()) << "the first sound never started";
+  EXPECT_LT(beforeSwitch.size(), first.size());
+  EXPECT_TRUE(IsPrefixOf(beforeSwitch, first)) << "before the switch the first sound plays from its start";
+  const auto after = played.begin() + static_cast<std::ptrdiff_t>(*secondAt + second.size());
+  EXPECT_TRUE(std::all_of(after, played.end(), [](Frame f) { return f.Silent(); }))
+      << "the first sound came back after the second";
+}
+
+TEST_F(SoundTest, OtherFormatsPlayConverted) {
+  struct Case {
+    const char* name;
+    int rate;
+    int channels;
+    int bits;
+    int fileLeft;  // the file's constant sample values
+    int fileRight;
+    double seconds;
+    int left;  // what the device must play
+    int right;
+  };
+  const Case cases[] = {
+      {"8-bit mono 22050 Hz", 22050, 1, 8, 0xC0, 0, 0.1, 16384, 16384},
+      {"8-bit stereo 8000 Hz", 8000, 2, 8, 0x40, 0xE0, 0.2, -16384, 24576},
+      {"16-bit stereo 48000 Hz", 48000, 2, 16, 8000, -12000, 0.1, 8000, -12000},
+      {"16-bit mono 11025 Hz", 11025, 1, 16, -20000, 0, 0.15, -20000, -20000},
+  };
+  OpenDiskDevice();
+  for (const Case& c : cases) {
+    const int frames = static_cast<int>(c.rate * c.seconds);
+    std::vector<int> samples;
+    for (int i = 0; i < frames; ++i) {
+      samples.push_back(c.fileLeft);
+      if (c.channels == 2) samples.push_back(c.fileRight);
+    }
+    const std::string path = Fixture(std::string(c.name) + ".wav",
+                                     WaveBytes(c.rate, c.channels, c.bits, samples));
+    EXPECT_LT(TimedPlay(path), kPromptly) << c.name;
+    LetPlay(BlocksFor(static_cast<std::size_t>(kRate * c.seconds)) + 8);
+  }
+
+  const std::vector<std::vector<Frame>> sounds = SoundsIn(Played());
+  ASSERT_EQ(sounds.size(), std::size(cases));
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const double expectedFrames = kRate * c.seconds;
+    // The resampler's filter softens the edges; the body is the level in the file.
+    EXPECT_GT(sounds[i].size(), 0.95 * expectedFrames);
+    EXPECT_LT(sounds[i].size(), 1.05 * expectedFrames + 64);
+    const auto onLevel = std::count_if(sounds[i].begin(), sounds[i].end(), [&](Frame f) {
+      return std::abs(f.left - c.left) < 400 && std::abs(f.right - c.right) < 400;
+    });
+    EXPECT_GT(onLevel, 0.9 * expectedFrames);
+  }
+}
+
+TEST_F(SoundTest, AFileThatCannotBePlayedStopsTheSoundQuietly) {
+  OpenDiskDevice();
+  const std::vector<Frame> tone = Tone(2 * kRate, 1000, 37);
+  const std::string tonePath = Fixture("tone.wav", DeviceWave(tone));
+  const std::string good = DeviceWave(Tone(100, 1000, 37));
+
+  std::string badTag = WaveBytes(kRate, 2, 16, {1, 2, 3, 4}, std::nullopt, 0x1234);
+  std::string noChannels = WaveBytes(kRate, 0, 16, {1, 2, 3, 4});
+  const std::string oversized = folder_ + "/oversized.wav";
+  test::WriteFile(oversized, good);
+  std::filesystem::resize_file(oversized, 40u << 20);  // sparse: costs no disk
+  const std::string folderPath = folder_ + "/a-folder.wav";
+  std::filesystem::create_directory(folderPath);
+
+  const std::pair<const char*, std::string> cases[] = {
+      {"missing", folder_ + "/missing.wav"},
+      {"empty", Fixture("empty.wav", "")},
+      {"not a wave", Fixture("text.wav", "This is not a sound, just some words in a file.")},
+      {"header cut short", Fixture("short.wav", good.substr(0, 30))},
+      {"data length of 4 GB with no data",
+       Fixture("huge.wav", WaveBytes(kRate, 2, 16, {}, 0xFFFFFFF0u))},
+      {"unknown encoding", Fixture("tag.wav", badTag)},
+      {"no channels", Fixture("channels.wav", noChannels)},
+      {"a folder", folderPath},
+      {"larger than any sound of the game", oversized},
+  };
+  for (const auto& [name, path] : cases) {
+    PlayWave(tonePath);
+    LetPlay(4);
+    EXPECT_LT(TimedPlay(path), kPromptly) << name;
+    LetPlay(6);
+  }
+
+  // Each request for the tone played a piece of it from its start, and the bad file that came
+  // next ended it.
+  const std::vector<std::vector<Frame>> sounds = SoundsIn(Played());
+  ASSERT_EQ(sounds.size(), std::size(cases));
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    EXPECT_LT(sounds[i].size(), tone.size());
+    EXPECT_TRUE(IsPrefixOf(sounds[i], tone));
+  }
+}
+
+// The most address space the process has held, in kB. A peak reached earlier in the same
+// process can hide a later one, never invent one; ctest runs each test on its own.
+long PeakVirtualKb() {
+  const std::string status = test::ReadFile("/proc/self/status");
+  const std::size_t at = status.find("VmPeak:");
+  return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 7);
+}
+
+TEST_F(SoundTest, ATruncatedRecordingPlaysThePartThatExists) {
+  OpenDiskDevice();
+  const std::vector<Frame> tone = Tone(kRate / 20, 1000, 37);
+  std::string bytes = DeviceWave(tone);
+  // The header was written for a recording of nearly 2 GB that was never finished.
+  bytes.replace(4, 4, std::string("\x14\x00\x00\x80", 4));  // RIFF: 0x7FFFFFF0 + 36
+  bytes.replace(40, 4, std::string("\xF0\xFF\xFF\x7F", 4));  // data: 0x7FFFFFF0
+  const std::string path = Fixture("truncated.wav", bytes);
+  const long peakBefore = PeakVirtualKb();
+  EXPECT_LT(TimedPlay(path), kPromptly);
+  // What the header declares is never reserved, not even as untouched address space.
+  EXPECT_LT(PeakVirtualKb() - peakBefore, 256 * 1024);
+  LetPlay(BlocksFor(tone.size()) + 8);
+
+  const std::vector<std::vector<Frame>> sounds = SoundsIn(Played());
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_TRUE(sounds[0] == tone);
+}
+
+TEST_F(SoundTest, WithoutADeviceEveryCallIsAQuietNoOp) {
+  const std::string path = Fixture("tone.wav", DeviceWave(Tone(kRate, 1000, 37)));
+  testing::internal::CaptureStderr();
+  PlayWave(path);  // before any start
+  ShutdownSound();
+  setenv("SDL_AUDIODRIVER", "nonexistent", 1);
+  InitSound();
+  const bool open = SoundDeviceOpen();
+  const auto took = TimedPlay(path);
+  PlayWave(folder_ + "/missing.wav");
+  ShutdownSound();
+  ShutdownSound();
+  PlayWave(path);  // after the end
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(open);
+  EXPECT_LT(took, std::chrono::milliseconds(5));
+  EXPECT_EQ(said, "");
+
+  // A device that turns up later is still used.
+  OpenDiskDevice();
+}
+
+}  // namespace
+}  // namespace kv::platform

@@ -1,0 +1,279 @@
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/raster.h"
+#include "platform/sound.h"
+#include "platform/timer.h"
+#include "platform/video.h"
+
+namespace kv::platform {
+namespace {
+
+// A death test's statement runs in a fresh run of this program, so that its changes to the
+// environment and to SDL stay there.
+class SystemTest : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// An environment variable set (or unset, for nullptr) for the test's length.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const char* value) {
+    if (value) setenv(name_, value, 1);
+    else unsetenv(name_);
+    tzset();
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string RegexQuote(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos) out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+constexpr WindowSpec kWindow{"Kiuvola 2004", 800, 600, ""};
+
+// ---- Fatal
+
+TEST_F(SystemTest, FatalWritesOneLineAndExitsWithStatusOne) {
+  enum class Before { Nothing, DummyWindow, SoundPlaying };
+  struct Case {
+    const char* name;
+    Before before;
+    std::string error;
+    std::string line;  // what stderr must hold, all of it
+  };
+  const Case cases[] = {
+      {"plain", Before::Nothing, "Cannot open pics/sauna.bmp",
+       "kiuvola2004: run-time error: Cannot open pics/sauna.bmp\n"},
+      {"UTF-8 kept as bytes", Before::Nothing, "Kuvaa ei löydy: /tmp/ää.jpg",
+       "kiuvola2004: run-time error: Kuvaa ei löydy: /tmp/ää.jpg\n"},
+      {"line breaks do not split the line", Before::Nothing, "first\nsecond\r\nthird",
+       "kiuvola2004: run-time error: first second  third\n"},
+      // A headless display shows no message box: the program must still end at once.
+      {"after the window opened on the dummy driver", Before::DummyWindow, "Out of memory",
+       "kiuvola2004: run-time error: Out of memory\n"},
+      {"while the audio thread runs", Before::SoundPlaying, "Out of memory",
+       "kiuvola2004: run-time error: Out of memory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          alarm(20);  // a hang fails the test instead of stopping the run
+          setenv("SDL_VIDEODRIVER", "dummy", 1);
+          setenv("SDL_AUDIODRIVER", "dummy", 1);
+          if (c.before == Before::DummyWindow) CreateGameWindow(kWindow);
+          if (c.before == Before::SoundPlaying) InitSound();
+          Fatal(c.error);
+        },
+        testing::ExitedWithCode(1), "^" + RegexQuote(c.line) + "$");
+  }
+}
+
+// ---- ProgramFolder
+
+TEST_F(SystemTest, ProgramFolderIsTheRealFolderOfTheExecutable) {
+  const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe");
+  const std::string& folder = ProgramFolder();
+  EXPECT_EQ(folder, exe.parent_path().string());
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.front(), '/');
+  EXPECT_NE(folder.back(), '/');
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/" + exe.filename().string()));
+}
+
+// ---- TimeOfDay
+
+TEST_F(SystemTest, TimeOfDayFollowsTheLocalZone) {
+  struct Case {
+    const char* tz;
+    long offset;  // seconds east of UTC
+  };
+  // POSIX zone strings count hours west of Greenwich.
+  const Case cases[] = {{"UTC0", 0}, {"KVA-5", 5 * 3600}, {"KVB+3:30", -(3 * 3600 + 1800)},
+                        {"KVC-14", 14 * 3600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tz);
+    ScopedEnv tz("TZ", c.tz);
+    const std::time_t before = std::time(nullptr);
+    const float time = TimeOfDay();
+    const std::time_t after = std::time(nullptr);
+    const long from = ((before + c.offset) % 86400 + 86400) % 86400;
+    const long to = ((after + c.offset) % 86400 + 86400) % 86400;
+    EXPECT_GE(time, 0.0f);
+    EXPECT_LT(time, 86400.0f);
+    if (from <= to) {  // not across midnight
+      // Float keeps about 1/128 s at the end of the day.
+      EXPECT_GE(time, static_cast<float>(from) - 0.01f);
+      EXPECT_LT(time, static_cast<float>(to + 1));
+    }
+  }
+}
+
+TEST_F(SystemTest, TimeOfDayCountsPartsOfASecond) {
+  const float first = TimeOfDay();
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  const float second = TimeOfDay();
+  if (second < first) GTEST_SKIP() << "crossed midnight";
+  EXPECT_GT(second - first, 0.1f);
+  EXPECT_LT(second - first, 0.6f);
+}
+
+// ---- MonotonicMillis
+
+TEST_F(SystemTest, MonotonicMillisCountsMilliseconds) {
+  const Millis first = MonotonicMillis();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const Millis second = MonotonicMillis();
+  EXPECT_GE(second - first, 50);
+  EXPECT_LT(second - first, 1000);
+}
+
+// ---- Opening the window
+
+TEST_F(SystemTest, NoDisplayEndsWithAClearMessage) {
+  struct Case {
+    const char* name;
+    const char* videoDriver;  // nullptr: unset
+  };
+  const Case cases[] = {
+      {"SDL chooses", nullptr},
+      {"empty choice", ""},
+      {"X11 asked for, no X server", "x11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          unsetenv("DISPLAY");
+          unsetenv("WAYLAND_DISPLAY");
+          if (c.videoDriver) setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+          else unsetenv("SDL_VIDEODRIVER");
+          CreateGameWindow(kWindow);
+          std::fputs("a window opened\n", stderr);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(1),
+        // Libraries probing for a display may add lines of their own.
+        "(^|\n)kiuvola2004: no display: cannot open a window \\(is DISPLAY set\\?\\)(: [^\n]*)?\n");
+  }
+}
+
+TEST_F(SystemTest, AHeadlessDriverAskedForByNameOpensTheWindow) {
+  for (const char* driver : {"dummy", "offscreen"}) {
+    SCOPED_TRACE(driver);
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          unsetenv("DISPLAY");
+          unsetenv("WAYLAND_DISPLAY");
+          setenv("SDL_VIDEODRIVER", driver, 1);
+          CreateGameWindow(kWindow);
+          ShowGameWindow();
+          ShowFrame(MakeImage(800, 600, 0x00FF0000));
+          ShowFrame(MakeImage(1000, 700, 0x0000FF00));  // larger than the window: the overlap
+          ShowFrame(MakeImage(10, 10, 0x000000FF));     // smaller
+          CloseGameWindow();
+          CloseGameWindow();
+          std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
+  }
+}
+
+// ---- The event pump
+
+TEST_F(SystemTest, WaitEventTicksATenMillisecondTimerOnTime) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  DeleteAllTimers();
+  CreateGameWindow(kWindow);
+  const Millis start = MonotonicMillis();
+  const TimerId fast = CreateTimer(10, true, start);
+  const TimerId slow = CreateTimer(100, true, start);
+  const TimerId stopped = CreateTimer(5, false, start);
+  int fastTicks = 0;
+  int slowTicks = 0;
+  int otherTicks = 0;
+  while (MonotonicMillis() - start < 500) {
+    const Event event = WaitEvent();
+    ASSERT_EQ(event.kind, EventKind::TimerTick);
+    if (event.timer == fast) ++fastTicks;
+    else if (event.timer == slow) ++slowTicks;
+    else ++otherTicks;
+  }
+  const Millis elapsed = MonotonicMillis() - start;
+  DeleteAllTimers();
+  CloseGameWindow();
+  EXPECT_EQ(otherTicks, 0) << "the stopped timer " << stopped << " ticked";
+  // A tick every 10 ms, none early; a busy machine may make the pump late for one now and then.
+  EXPECT_GE(fastTicks, elapsed / 10 - 5);
+  EXPECT_LE(fastTicks, elapsed / 10);
+  EXPECT_GE(slowTicks, elapsed / 100 - 1);
+  EXPECT_LE(slowTicks, elapsed / 100);
+}
+
+TEST_F(SystemTest, WaitEventAnswersCloseWhenAskedToQuit) {
+  // SDL turns an interrupt into its quit event, as it does the window manager's close.
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        CreateGameWindow(kWindow);
+        CreateTimer(10, true, MonotonicMillis());
+        std::raise(SIGINT);
+        const Event event = WaitEvent();
+        std::exit(event.kind == EventKind::Close ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SystemTest, WaitEventWithNoTimerWaitsQuietly) {
+  // No running timer: the pump sleeps in its wait instead of spinning, and still sees a quit.
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        CreateGameWindow(kWindow);
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          std::raise(SIGINT);
+        }).detach();
+        const std::clock_t cpuBefore = std::clock();
+        const Event event = WaitEvent();
+        const double cpu = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        std::fprintf(stderr, "cpu %.3f s\n", cpu);
+        std::exit(event.kind == EventKind::Close && cpu < 0.15 ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace kv::platform
