@@ -79,7 +79,7 @@ enum class RasterOp : std::uint32_t {
 // Block transfer of width x height pixels from (srcX, srcY) of src to (x, y) of dest, bit by bit on
 // every channel, in each surface's drawing-area coordinates. The destination rectangle is clipped
 // to dest's drawing area. Pixels whose source would lie outside
-// src's image are left untouched in dest: a block larger than its source copies only what exists.
+// src's drawing area are left untouched in dest: a block larger than its source copies only what exists.
 // Answers whether any pixel was transferred.
 bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& src, int srcX,
             int srcY, RasterOp op);

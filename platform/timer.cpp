@@ -17,7 +17,8 @@ std::vector<Timer> timers;
 }  // namespace
 
 TimerId CreateTimer(Millis interval, bool enabled, Millis now) {
-  timers.push_back(Timer{interval < 1 ? 1 : interval, enabled, now + interval});
+  interval = interval < 1 ? 1 : interval;
+  timers.push_back(Timer{interval, enabled, now + interval});
   return static_cast<TimerId>(timers.size() - 1);
 }
 
