@@ -23,6 +23,8 @@ using test::MakeTempFolder;
 using test::WriteBmp;
 using test::WriteFile;
 using test::WriteJpeg;
+using test::Put16;
+using test::Put32;
 
 std::optional<Image> Decode(const std::string& bytes) {
   return DecodePicture(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -40,14 +42,6 @@ Image Gradient(int width, int height) {
   return image;
 }
 
-void Put16(std::string& out, unsigned v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 // A Windows bitmap with a 40-byte header at any uncompressed depth. Palette depths index a
 // palette of the image's own colours; 32-bit pixels carry `reserved` in their fourth byte.

@@ -18,6 +18,8 @@ namespace kv::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::Put16;
+using test::Put32;
 
 // The disk driver's device: 44100 Hz, 16-bit, stereo, written in blocks of 1024 frames.
 constexpr int kRate = 44100;
@@ -30,14 +32,6 @@ struct Frame {
   bool Silent() const { return left == 0 && right == 0; }
 };
 
-void Put16(std::string& out, unsigned v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 // A PCM wave file. Samples are interleaved; 8-bit ones are unsigned, as the format has them.
 std::string WaveBytes(int rate, int channels, int bits, const std::vector<int>& samples,

@@ -33,16 +33,15 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-namespace {
-void Put16(std::string& out, unsigned v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+void Put16(std::string& out, unsigned value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
 }
-void Put32(std::string& out, unsigned v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
+
+void Put32(std::string& out, std::uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
 }
-}  // namespace
 
 void WriteBmp(const std::string& path, const platform::Image& image) {
   const unsigned rowBytes = (static_cast<unsigned>(image.width) * 3 + 3) & ~3u;

@@ -1,12 +1,17 @@
 // Fixture files for the tests: pictures written from pixels, in fresh temporary folders.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/raster.h"
 
 namespace kv::test {
+
+// Little-endian fields, for writing file headers by hand.
+void Put16(std::string& out, unsigned value);
+void Put32(std::string& out, std::uint32_t value);
 
 // A new empty folder under the system's temporary folder.
 std::string MakeTempFolder();
