@@ -1,0 +1,456 @@
+#!/usr/bin/env python3
+"""The game played through its window: what it shows, how it answers keys, how it ends, and how
+it starts when something is missing. Run with one case name; see CASES at the end."""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e import *  # noqa: E402,F401,F403
+import e2e  # noqa: E402
+
+JPEG_TOLERANCE = 10
+
+
+def is_sauna(c):
+    return near(c, SAUNA, JPEG_TOLERANCE)
+
+
+def is_steam(c):
+    return near(c, STEAM, JPEG_TOLERANCE)
+
+
+def is_swim(c):
+    return near(c, SWIM, JPEG_TOLERANCE)
+
+
+def check_sauna_scene(checks, frame, background, what):
+    """Background, gauge and full bucket where the scene puts them, the mask's clear parts
+    showing the background."""
+    name, matches = background
+    for p in BG_POINTS:
+        checks.that(matches(frame.buf(p)), "%s: background at %s is %s, not %s"
+                    % (what, p, hexcolour(frame.buf(p)), name))
+    for p in GAUGE_POINTS:
+        checks.that(frame.buf(p) == GAUGE, "%s: gauge at %s is %s" % (what, p, hexcolour(frame.buf(p))))
+    for p in BUCKET_POINTS:
+        checks.that(frame.buf(p) == BUCKET["taynna"],
+                    "%s: full bucket at %s is %s" % (what, p, hexcolour(frame.buf(p))))
+    checks.that(matches(frame.buf(BUCKET_CLEAR)), "%s: the bucket's clear band shows %s, not %s"
+                % (what, hexcolour(frame.buf(BUCKET_CLEAR)), name))
+
+
+def needle_down(frame):
+    return frame.buf(NEEDLE_DOWN) == BLACK
+
+
+def white(c):
+    return near(c, WHITE, 40)
+
+
+# ---- the window -------------------------------------------------------------------------------
+
+def window(root, checks):
+    with Session(root) as s:
+        g = s.game().start()
+        w = g.window
+        names = s.x.run("xprop", "-id", w, "WM_NAME", "_NET_WM_NAME")
+        checks.that('WM_NAME(STRING) = "Kiuvola 2004"' in names or
+                    'WM_NAME(UTF8_STRING) = "Kiuvola 2004"' in names, "WM_NAME: " + names)
+        checks.that('_NET_WM_NAME(UTF8_STRING) = "Kiuvola 2004"' in names, "_NET_WM_NAME: " + names)
+
+        info = s.x.run("xwininfo", "-id", w)
+        size = (re.search(r"Width: (\d+)", info), re.search(r"Height: (\d+)", info))
+        checks.that(all(size) and (int(size[0][1]), int(size[1][1])) == (CLIENT_W, CLIENT_H),
+                    "window size: " + info)
+
+        # Fixed size: the size hints pin both the smallest and the largest size to 800 x 600.
+        hints = s.x.run("xprop", "-id", w, "WM_NORMAL_HINTS")
+        smallest = re.search(r"minimum size: (\d+) by (\d+)", hints)
+        largest = re.search(r"maximum size: (\d+) by (\d+)", hints)
+        checks.that(smallest and smallest.groups() == ("800", "600"), "minimum size: " + hints)
+        checks.that(largest and largest.groups() == ("800", "600"), "maximum size: " + hints)
+
+        # The icon from icon/kiuvola2004-32.bmp, its magenta transparent.
+        icon = s.x.run("xprop", "-id", w, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+        values = [int(v) for v in re.findall(r"\d+", icon.split("=", 1)[-1])]
+        if checks.that(values[:2] == [32, 32] and len(values) >= 2 + 32 * 32,
+                       "icon is not 32 x 32: " + icon[:200]):
+            pixels = values[2:2 + 32 * 32]
+            checks.that(all(pixels[y * 32 + x] >> 24 == 0 for y in range(32) for x in range(16)),
+                        "the icon's magenta half is not transparent")
+            colour = 0xFF000000 | (ICON_COLOUR[0] << 16) | (ICON_COLOUR[1] << 8) | ICON_COLOUR[2]
+            checks.that(all(pixels[y * 32 + x] == colour for y in range(32) for x in range(16, 32)),
+                        "the icon's coloured half is %#x, not %#x" % (pixels[20], colour))
+
+        # The sunken edge: grey over white outside, dark grey over the button face inside. The
+        # right and bottom lines take the corners they touch.
+        frame = g.shot()
+        outer_tl, outer_br, inner_tl, inner_br = (128, 128, 128), WHITE, (64, 64, 64), (212, 208, 200)
+        wrong = []
+        for x in range(CLIENT_W):
+            for y in range(CLIENT_H):
+                ring = min(x, y, CLIENT_W - 1 - x, CLIENT_H - 1 - y)
+                if ring > 1:
+                    continue
+                bottom_right = x == CLIENT_W - 1 - ring or y == CLIENT_H - 1 - ring
+                expected = ((outer_br if bottom_right else outer_tl) if ring == 0
+                            else (inner_br if bottom_right else inner_tl))
+                if frame.at(x, y) != expected:
+                    wrong.append((x, y, hexcolour(frame.at(x, y)), hexcolour(expected)))
+        checks.that(not wrong, "edge pixels wrong (%d), first: %s" % (len(wrong), wrong[:5]))
+        # Inside the edge the frame starts at once and runs to the last pixel before it.
+        for p in [(2, 2), (797, 2), (2, 597), (797, 597)]:
+            checks.that(is_sauna(frame.at(*p)), "frame corner at client %s is %s"
+                        % (p, hexcolour(frame.at(*p))))
+        if checks.failures:
+            frame.save("window")
+
+
+def first_frame(root, checks):
+    with Session(root) as s:
+        g = s.game()
+        g.find_window()
+        # The window may show its blank face for a moment; the first scene follows promptly.
+        watch = g.watch([BG_POINTS[0]], 2)
+        first = watch.wait_for(lambda c: is_sauna(c[0]), 1)
+        if not checks.that(first is not None, "no sauna within 1 s of the window showing: %s"
+                           % watch.history[:3]):
+            return
+        print("first scene seen %.3f s after the window was found" % (first.t - watch.history[0].t))
+        frame = g.shot()
+        check_sauna_scene(checks, frame, ("the sauna", is_sauna), "first frame")
+        for p in WHISK_POINTS:
+            checks.that(is_sauna(frame.buf(p)), "whisk shown unasked at %s" % (p,))
+        # Near 90 the needle points up and to the right of its pivot at (49, 520); down is lost.
+        checks.that(frame.count(NEEDLE_UP_RIGHT, lambda c: c == BLACK) >= 10,
+                    "no needle pointing up and right, where a heat near 90 puts it")
+        checks.that(frame.buf(NEEDLE_DOWN) == GAUGE, "needle hangs down at the start")
+        checks.that(frame.count(TEMPERATURE_TEXT, white) >= 20, "no white heat readout")
+        checks.that(frame.count(POINTS_TEXT, white) >= 20, "no white points readout")
+        # Only the readouts are white: the text is drawn, not a white block.
+        checks.that(frame.count(TEMPERATURE_TEXT, white) < 0.5 * 100 * 30, "heat readout is a block")
+        if checks.failures:
+            frame.save("first_frame")
+
+
+# ---- keys -------------------------------------------------------------------------------------
+
+def hold(g, keys, seconds):
+    """Holds keys for about seconds in one xdotool run, so that the hold is timed by xdotool and
+    not by two process starts; answers when the run began and when it ended (just after the
+    release)."""
+    args = []
+    for k in keys:
+        args += ["keydown", k]
+    args += ["sleep", "%.3f" % seconds]
+    for k in keys:
+        args += ["keyup", k]
+    began = time.monotonic()
+    g.keys(*args)
+    return began, time.monotonic()
+
+
+def steam(root, checks):
+    # Two short throws 0.6 s apart, a few ticks each so that the heat stays in range: the steam
+    # shows at once, lasts through both, and ends a second after the last.
+    def body(g, checks):
+        watch = g.watch([BG_POINTS[0]], 5)
+        checks.that(is_sauna(watch.current()[0]), "no sauna before the throw")
+        began, released = hold(g, ["space"], 0.03)
+        shown = watch.wait_for(lambda c: is_steam(c[0]), 1)
+        watch.spoiled_if_lost_before(released)
+        if not checks.that(shown is not None, "no steam after Space"):
+            return
+        checks.that(began <= shown.t <= released + 0.03,
+                    "steam came %.3f s after the press began, the release %.3f s"
+                    % (shown.t - began, released - began))
+        frame = g.shot()
+        check_sauna_scene(checks, frame, ("steam", is_steam), "steam")
+        if checks.failures:
+            frame.save("steam")
+
+        time.sleep(max(0.0, 0.6 - (time.monotonic() - began)))
+        _, released = hold(g, ["space"], 0.03)
+        ended = watch.wait_for(lambda c: is_sauna(c[0]), 2)
+        if not checks.that(ended is not None, "the steam did not end"):
+            return
+        watch.spoiled_if_lost_before(released)
+        after = ended.t - released
+        checks.that(0.92 <= after <= 1.10, "steam ended %.3f s after the last release, not 1 s" % after)
+        broke = [c for c in watch.changes_between(shown.t, ended.t - 1e-6) if not is_steam(c.colours[0])]
+        checks.that(not broke, "the steam broke off: %s" % broke[:3])
+        print("steam: shown %.3f s after the press began, ended %.3f s after the last release"
+              % (shown.t - began, after))
+
+    with Session(root) as s:
+        s.attempts(checks, body)
+
+
+def whisk(root, checks):
+    # A held longer than the whisk's half second: it shows all along, then ends half a second
+    # after the release. Its mask's clear half shows the sauna.
+    def body(g, checks):
+        watch = g.watch([WHISK_POINTS[0], WHISK_CLEAR], 3)
+        began = time.monotonic()
+        g.keys("keydown", "a")
+        pressed = time.monotonic()
+        shown = watch.wait_for(lambda c: c[0] == WHISK, 1)
+        watch.spoiled_if_lost_before(pressed)
+        if not checks.that(shown is not None, "no whisk after A"):
+            return
+        checks.that(began <= shown.t <= pressed + 0.05, "whisk came %.3f s after the press began"
+                    % (shown.t - began))
+        frame = g.shot()
+        for p in WHISK_POINTS:
+            checks.that(frame.buf(p) == WHISK, "whisk at %s is %s" % (p, hexcolour(frame.buf(p))))
+        checks.that(is_sauna(frame.buf(WHISK_CLEAR)), "the whisk's clear half shows %s"
+                    % hexcolour(frame.buf(WHISK_CLEAR)))
+        check_sauna_scene(checks, frame, ("the sauna", is_sauna), "whisk")
+        if checks.failures:
+            frame.save("whisk")
+        time.sleep(max(0.0, 0.7 - (time.monotonic() - began)))
+        g.keys("keyup", "a")
+        released = time.monotonic()
+        ended = watch.wait_for(lambda c: is_sauna(c[0]), 2)
+        watch.spoiled_if_lost_before(released)
+        if not checks.that(ended is not None, "the whisk did not go"):
+            return
+        after = ended.t - released
+        checks.that(0.44 <= after <= 0.60, "whisk went %.3f s after the release, not 0.5 s" % after)
+        gaps = [c for c in watch.changes_between(shown.t, released) if c.colours[0] != WHISK]
+        checks.that(not gaps, "the whisk went while A was held: %s" % gaps[:3])
+        checks.that(all(is_sauna(c.colours[1]) for c in watch.history),
+                    "the whisk's clear half was not clear")
+        print("whisk: shown %.3f s after the press began, went %.3f s after the release"
+              % (shown.t - began, after))
+
+    with Session(root) as s:
+        s.attempts(checks, body)
+
+
+def frames_between(first, second):
+    """The frames from the one that brought change first to the one that brought second, as a
+    (least, most) range: each change came with one of the frames counted since the sample
+    before it."""
+    return (second.before + 1 - first.frames, second.frames - (first.before + 1))
+
+
+def swim(root, checks):
+    # S and then A held through two swims. At 2 points a tick level 1 needs 36 ticks to pass 70
+    # and level 2 46 ticks to pass 90; each swim is 71 frames of its picture alone.
+    def body(g, checks):
+        watch = g.watch([BG_POINTS[0], GAUGE_POINTS[1], WHISK_POINTS[0]], 5)
+        began = time.monotonic()
+        g.keys("keydown", "s", "keydown", "a")  # S first, so that A's first tick scores
+        steps = [("whisk", lambda c: c[2] == WHISK), ("swim", lambda c: is_swim(c[0])),
+                 ("level 2", lambda c: is_sauna(c[0])), ("swim", lambda c: is_swim(c[0])),
+                 ("level 3", lambda c: is_sauna(c[0]))]
+        marks = []
+        for name, seen in steps:
+            change = watch.wait_for(seen, 1.5)
+            if not checks.that(change is not None, "no %s after %s" % (name, [n for n, _ in steps[:len(marks)]])):
+                break
+            marks.append(change)
+            if len(marks) == 2:
+                frame = g.shot()
+                grid = [(x, y) for x in range(0, 796, 40) for y in range(0, 596, 40)] + [(795, 595)]
+                bad = [p for p in grid if not is_swim(frame.buf(p))]
+                checks.that(not bad, "the swim picture does not fill the display: %s"
+                            % [(p, hexcolour(frame.buf(p))) for p in bad[:4]])
+                if bad:
+                    frame.save("swim")
+        g.keys("keyup", "a", "keyup", "s")
+        watch.spoiled_if_lost_before(marks[-1].t if len(marks) == len(steps) else time.monotonic())
+        if len(marks) < len(steps):
+            return
+        expected = [("level 1", 36), ("swim 1", 71), ("level 2", 46), ("swim 2", 71)]
+        for (name, frames), first, second in zip(expected, marks, marks[1:]):
+            least, most = frames_between(first, second)
+            print("%s: %d..%d frames, %.3f s" % (name, least, most, second.t - first.t))
+            checks.that(least <= frames <= most, "%s took %d..%d frames, not %d" % (name, least, most, frames))
+            checks.that(most - least <= 3, "%s: frames counted too coarsely to tell" % name)
+        # Nothing of the sauna scene shows during a swim.
+        during = [c for c in watch.history if marks[1].t <= c.t < marks[2].t]
+        checks.that(during and all(is_swim(c.colours[1]) and is_swim(c.colours[2]) for c in during),
+                    "the gauge or the whisk showed during the swim")
+
+        # The next level's sauna: fresh heat, a full bucket, and no whisk once its half second is
+        # over.
+        time.sleep(0.6)
+        frame = g.shot()
+        check_sauna_scene(checks, frame, ("the sauna", is_sauna), "after the swims")
+        checks.that(is_sauna(frame.buf(WHISK_POINTS[0])), "the whisk stayed after the release")
+
+        # One swim sound per swim, played once through, as its swim starts.
+        bursts = g.tone_bursts()
+        print("sound:", describe_bursts(bursts))
+        swims = bursts["uimaan"]
+        checks.that(len(swims) == 2, "swim sound heard %d times: %s" % (len(swims), describe_bursts(bursts)))
+        for start, length in swims:
+            checks.that(abs(length - TONE_SECONDS) <= 0.04,
+                        "a swim sound lasted %.2f s, the tone is %.2f s" % (length, TONE_SECONDS))
+        if len(swims) == 2:
+            gap, swims_apart = swims[1][0] - swims[0][0], marks[3].t - marks[1].t
+            checks.that(abs(gap - swims_apart) <= 0.08,
+                        "swim sounds %.2f s apart, the swims %.2f s" % (gap, swims_apart))
+        others = [n for n in TONES if n != "uimaan" and bursts[n]]
+        checks.that(not others, "other sounds: %s" % describe_bursts(bursts))
+
+    with Session(root) as s:
+        s.attempts(checks, body)
+
+
+def cold_loss(root, checks):
+    # With no keys the heat falls below 60 and the game is lost: the needle hangs down, the
+    # too-cold sound plays once, the scene is still redrawn every tick, keys are no longer read,
+    # and only the close box ends it.
+    with Session(root) as s:
+        g = s.game().start()
+        watch = g.watch([BG_POINTS[0], WHISK_POINTS[0], NEEDLE_DOWN], 40)
+        lost = watch.wait_for(lambda c: c[2] == BLACK, 30)
+        if not checks.that(lost is not None, "not lost within 30 s"):
+            return
+        print("lost by cold %.1f s after the start" % (lost.t - g.started))
+        frames = s.x.probe("frames", g.window, "1")
+        count = int(frames.split()[1])
+        checks.that(count >= 90, "a lost game is not redrawn every tick: %s" % frames.strip())
+
+        began, _ = hold(g, ["space", "a", "s", "i"], 0.3)
+        time.sleep(0.2)
+        after_keys = watch.changes_between(began, time.monotonic())
+        checks.that(not after_keys, "keys changed a lost game: %s" % after_keys[:3])
+        frame = g.shot()
+        check_sauna_scene(checks, frame, ("the sauna", is_sauna), "lost")
+        checks.that(needle_down(frame), "the needle of a lost game is not straight down")
+        if checks.failures:
+            frame.save("cold_loss")
+
+        g.keys("key", "Escape")
+        time.sleep(1)
+        checks.that(g.alive(), "Escape ended a lost game")
+        checks.that(watch.proc.poll() is None, "the window went with Escape")
+
+        bursts = g.tone_bursts()
+        print("sound:", describe_bursts(bursts))
+        colds = bursts["tannehan_jaatuu"]
+        checks.that(len(colds) == 1, "too-cold sound heard %d times" % len(colds))
+        checks.that(all(abs(length - TONE_SECONDS) <= 0.04 for _, length in colds),
+                    "the too-cold sound was cut or stretched: %s" % colds)
+        others = [n for n in TONES if n != "tannehan_jaatuu" and bursts[n]]
+        checks.that(not others, "other sounds: %s" % describe_bursts(bursts))
+
+        s.x.probe("close", g.window)
+        status = g.wait_exit(1.0)
+        checks.that(status == 0, "the close box did not end the lost game with 0 (%s)" % status)
+
+
+def quit_running(root, checks):
+    # A game in play ends at once with Escape and with the close box, with exit status 0.
+    with Session(root) as s:
+        for how in ("Escape", "the close box"):
+            g = s.game().start()
+            if how == "Escape":
+                g.keys("key", "Escape")
+            else:
+                s.x.probe("close", g.window)
+            asked = time.monotonic()
+            status = g.wait_exit(1.0)
+            checks.that(status == 0, "%s: exit status %s within 1 s" % (how, status))
+            if status is not None:
+                print("%s: ended in %.3f s" % (how, time.monotonic() - asked))
+            left = s.x.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE, check=False)
+            checks.that(not left.split(), "%s: a window stayed" % how)
+            checks.that(g.stderr_text() == "", "%s: stderr: %s" % (how, g.stderr_text()))
+
+
+# ---- what is missing --------------------------------------------------------------------------
+
+def missing_picture(root, checks):
+    # The first picture that cannot be read ends the start: one line on stderr naming it, a
+    # message box titled as the game, exit status 1 once it is dismissed, and the game's window
+    # never shown.
+    for missing in ("mittarik.bmp", "vihtam.bmp", "sauna.jpg"):
+        case = os.path.join(root, os.path.splitext(missing)[0])
+        os.makedirs(case)
+        with Session(case) as s:
+            path = os.path.join(os.path.realpath(s.folder), "pics", missing)
+            os.remove(path)
+            maps = Maps(s.x, 20)
+            try:
+                g = s.game()
+                box = maps.wait_for_title(TITLE, 10)
+                if not checks.that(box is not None, "%s: no message box (status %s, stderr %r)"
+                                   % (missing, g.proc.poll(), g.stderr_text())):
+                    continue
+                checks.that(box[1] != (CLIENT_W, CLIENT_H), "%s: the window shown is the game's" % missing)
+                checks.that(g.alive(), "%s: the game did not wait on its message box" % missing)
+                expected = "kiuvola2004: run-time error: File not found: %s\n" % path
+                checks.that(g.stderr_text() == expected, "%s: stderr %r, not %r"
+                            % (missing, g.stderr_text(), expected))
+                # Return presses the box's one button.
+                s.x.xdo("windowfocus", "--sync", box[0])
+                s.x.xdo("key", "Return")
+                status = g.wait_exit(3)
+                checks.that(status == 1, "%s: exit status %s after the box" % (missing, status))
+                checks.that(g.stderr_text() == expected, "%s: stderr after the box %r"
+                            % (missing, g.stderr_text()))
+            finally:
+                shown = maps.stop()
+            games = [m for m in shown if m[1] == (CLIENT_W, CLIENT_H)]
+            checks.that(not games, "%s: the game's window was shown: %s" % (missing, games))
+            checks.that(len(shown) == 1, "%s: windows mapped: %s" % (missing, shown))
+
+
+def no_sounds(root, checks):
+    # Without a single sound file the game plays on: steam shows, and a game lost by heat (whose
+    # sound is missing too) stays on screen until closed.
+    with Session(root, sounds=False) as s:
+        g = s.game().start()
+        watch = g.watch([BG_POINTS[0]], 8)
+        hold(g, ["space"], 0.03)
+        checks.that(watch.wait_for(lambda c: is_steam(c[0]), 1) is not None, "no steam")
+        hold(g, ["space"], 0.5)
+        time.sleep(0.1)
+        watch.drain()
+        checks.that(watch.lost_at is not None, "not lost by heat after half a second of throwing")
+        time.sleep(0.5)
+        checks.that(g.alive(), "the game ended: %s" % g.stderr_text())
+        checks.that(g.stderr_text() == "", "stderr: %r" % g.stderr_text())
+        checks.that(watch.wait_for(lambda c: is_sauna(c[0]), 2) is not None,
+                    "the steam of a lost game never ended")
+        bursts = g.tone_bursts()
+        checks.that(not any(bursts.values()), "sound without sound files: %s" % describe_bursts(bursts))
+        s.x.probe("close", g.window)
+        checks.that(g.wait_exit(1.0) == 0, "the close box did not end it with 0")
+
+
+def no_display(root, checks):
+    # Without a display to open: one line that says so, and exit status 1.
+    folder = game_folder(root)
+    unused = next(n for n in range(900, 1000) if not os.path.exists("/tmp/.X11-unix/X%d" % n)
+                  and not os.path.exists("/tmp/.X%d-lock" % n))
+    for what, display in (("DISPLAY unset", None), ("DISPLAY naming no server", ":%d" % unused)):
+        env = e2e.clean_env(root)
+        if display:
+            env["DISPLAY"] = display
+        env["SDL_AUDIODRIVER"] = "disk"
+        env["SDL_DISKAUDIOFILE"] = os.path.join(root, "audio.raw")
+        started = time.monotonic()
+        result = subprocess.run([os.path.join(folder, "kiuvola2004")], cwd=root, env=env,
+                                capture_output=True, timeout=20)
+        err = result.stderr.decode(errors="replace")
+        checks.that(result.returncode == 1, "%s: exit status %d" % (what, result.returncode))
+        checks.that("no display" in err and err.count("\n") == 1 and err.startswith("kiuvola2004: "),
+                    "%s: stderr %r" % (what, err))
+        checks.that(time.monotonic() - started < 5, "%s: took %.1f s" % (what, time.monotonic() - started))
+
+
+CASES = {f.__name__: f for f in (window, first_frame, steam, whisk, swim, cold_loss, quit_running,
+                                 missing_picture, no_sounds, no_display)}
+
+if __name__ == "__main__":
+    sys.exit(run_cases(CASES, sys.argv))

@@ -1,0 +1,289 @@
+// A small X client for the end-to-end tests: what they need of the X server that the stock
+// command-line tools do not give quickly or at all.
+//
+//   xprobe shot WIN                   the window's client area as a binary PPM on stdout
+//   xprobe watch WIN SECONDS X,Y...   samples those pixels about every millisecond and prints a
+//                                     line "T P N rrggbb rrggbb ..." whenever one changes: T in
+//                                     CLOCK_MONOTONIC seconds (the clock of Python's
+//                                     time.monotonic), so the tests can time what they see
+//                                     against the keys they send; P and N bound the
+//                                     frame that made the change: one of P+1 ... N
+//   xprobe frames WIN SECONDS         counts the frames the window receives (one DAMAGE report
+//                                     per drawing request) and prints "frames N seconds S"
+//   xprobe close WIN                  asks the window to close as a window manager's close box
+//                                     does: a WM_DELETE_WINDOW client message
+//   xprobe maps SECONDS               prints "map ID WxH NAME" for each top-level window mapped
+//                                     while it runs
+//
+// Exit status 0 on success, 2 on bad use, 3 when the window is gone or the display cannot be
+// opened.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+Display* display = nullptr;
+bool xError = false;
+
+int OnXError(Display*, XErrorEvent*) {
+  xError = true;
+  return 0;
+}
+
+double Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+[[noreturn]] void Fail(int status, const char* what) {
+  std::fprintf(stderr, "xprobe: %s\n", what);
+  std::exit(status);
+}
+
+Window ParseWindow(const char* text) {
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(text, &end, 0);
+  if (end == text || *end != '\0' || id == 0) Fail(2, "bad window id");
+  return static_cast<Window>(id);
+}
+
+double ParseSeconds(const char* text) {
+  char* end = nullptr;
+  const double s = std::strtod(text, &end);
+  if (end == text || *end != '\0' || s <= 0) Fail(2, "bad number of seconds");
+  return s;
+}
+
+// Scales a channel of a pixel value to 8 bits by its mask.
+unsigned Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const unsigned long max = mask >> shift;
+  return static_cast<unsigned>(((pixel & mask) >> shift) * 255 / max);
+}
+
+struct Masks {
+  unsigned long red, green, blue;
+};
+
+Masks WindowMasks(Window window, int* width, int* height) {
+  XWindowAttributes attributes{};
+  xError = false;
+  if (!XGetWindowAttributes(display, window, &attributes) || xError) Fail(3, "window is gone");
+  *width = attributes.width;
+  *height = attributes.height;
+  return Masks{attributes.visual->red_mask, attributes.visual->green_mask,
+               attributes.visual->blue_mask};
+}
+
+unsigned long Rgb(unsigned long pixel, const Masks& m) {
+  return (Channel(pixel, m.red) << 16) | (Channel(pixel, m.green) << 8) | Channel(pixel, m.blue);
+}
+
+int Shot(Window window) {
+  int width = 0, height = 0;
+  const Masks masks = WindowMasks(window, &width, &height);
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XSync(display, False);
+  if (image == nullptr || xError) Fail(3, "cannot read the window");
+  std::printf("P6\n%d %d\n255\n", width, height);
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned long rgb = Rgb(XGetPixel(image, x, y), masks);
+      row[x * 3] = static_cast<unsigned char>(rgb >> 16);
+      row[x * 3 + 1] = static_cast<unsigned char>(rgb >> 8);
+      row[x * 3 + 2] = static_cast<unsigned char>(rgb);
+    }
+    std::fwrite(row.data(), 1, row.size(), stdout);
+  }
+  XDestroyImage(image);
+  return 0;
+}
+
+// A damage report per drawing request on the window; 0 (none) without the extension.
+int damageEvent = 0;
+
+bool SelectDamage(Window window) {
+  int eventBase = 0, errorBase = 0;
+  if (!XDamageQueryExtension(display, &eventBase, &errorBase)) return false;
+  // Raw rectangles: one report for every drawing request, never merged with the next.
+  XDamageCreate(display, window, XDamageReportRawRectangles);
+  XSync(display, False);
+  damageEvent = eventBase + XDamageNotify;
+  return !xError;
+}
+
+// Counts the frames reported so far: the last rectangle of each drawing request.
+void CountFrames(long* frames) {
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (damageEvent != 0 && event.type == damageEvent &&
+        !reinterpret_cast<const XDamageNotifyEvent&>(event).more)
+      ++*frames;
+  }
+}
+
+// Each line: the time, two frame counts P and N, then the colours. The X server handles requests
+// in order and its events come before the replies to later requests, so the frame that made a
+// change is after the P counted before the previous sample's reads began, and among the N
+// counted once this sample's reads were answered: one of P+1 ... N.
+int Watch(Window window, double seconds, int argc, char** argv) {
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i < argc; ++i) {
+    int x = 0, y = 0;
+    if (std::sscanf(argv[i], "%d,%d", &x, &y) != 2) Fail(2, "bad point");
+    points.emplace_back(x, y);
+  }
+  if (points.empty()) Fail(2, "no points");
+  int width = 0, height = 0;
+  const Masks masks = WindowMasks(window, &width, &height);
+  if (!SelectDamage(window)) Fail(3, "cannot count frames");
+
+  std::vector<unsigned long> last(points.size(), ~0UL), now(points.size());
+  long frames = 0, countedBeforeLast = 0;
+  const double end = Now() + seconds;
+  while (Now() < end) {
+    CountFrames(&frames);
+    const long countedBefore = frames;
+    // The points are read under a server grab, so that they all come from the same frame.
+    XGrabServer(display);
+    bool gone = false;
+    for (std::size_t i = 0; i < points.size() && !gone; ++i) {
+      XImage* image = XGetImage(display, window, points[i].first, points[i].second, 1, 1,
+                                AllPlanes, ZPixmap);
+      gone = image == nullptr;
+      if (!gone) {
+        now[i] = Rgb(XGetPixel(image, 0, 0), masks);
+        XDestroyImage(image);
+      }
+    }
+    XUngrabServer(display);
+    if (gone) {
+      std::printf("%.6f gone\n", Now());
+      return 3;
+    }
+    CountFrames(&frames);
+    if (now != last) {
+      std::printf("%.6f %ld %ld", Now(), countedBeforeLast, frames);
+      for (unsigned long rgb : now) std::printf(" %06lx", rgb);
+      std::printf("\n");
+      std::fflush(stdout);
+      last = now;
+    }
+    countedBeforeLast = countedBefore;
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+  return 0;
+}
+
+int Frames(Window window, double seconds) {
+  if (!SelectDamage(window)) Fail(3, "cannot count frames");
+  long frames = 0;
+  const double start = Now();
+  const double end = start + seconds;
+  pollfd fd{ConnectionNumber(display), POLLIN, 0};
+  for (;;) {
+    CountFrames(&frames);
+    const double left = end - Now();
+    if (left <= 0) break;
+    poll(&fd, 1, static_cast<int>(left * 1000) + 1);
+  }
+  std::printf("frames %ld seconds %.3f\n", frames, Now() - start);
+  return xError ? 3 : 0;
+}
+
+int Close(Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  return xError ? 3 : 0;
+}
+
+// The window's title as its bytes: _NET_WM_NAME, else WM_NAME whatever its text type (SDL's
+// message box, for one, types it "UTF-8", which XFetchName and xdotool pass over).
+std::string WindowName(Window window) {
+  for (const char* property : {"_NET_WM_NAME", "WM_NAME"}) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom atom = XInternAtom(display, property, False);
+    if (XGetWindowProperty(display, window, atom, 0, 1024, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr) {
+      std::string name = format == 8 ? std::string(reinterpret_cast<char*>(data), count) : "";
+      XFree(data);
+      if (!name.empty()) return name;
+    }
+  }
+  return {};
+}
+
+int Maps(double seconds) {
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const double end = Now() + seconds;
+  pollfd fd{ConnectionNumber(display), POLLIN, 0};
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type != MapNotify || event.xmap.event != root) continue;
+      const Window w = event.xmap.window;
+      xError = false;
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(display, w, &attributes);
+      const std::string name = WindowName(w);
+      XSync(display, False);
+      std::printf("map 0x%lx %dx%d %s\n", static_cast<unsigned long>(w), attributes.width,
+                  attributes.height, xError ? "" : name.c_str());
+      std::fflush(stdout);
+    }
+    const double left = end - Now();
+    if (left <= 0) break;
+    poll(&fd, 1, static_cast<int>(left * 1000) + 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) Fail(2, "usage: xprobe shot|watch|frames|close|maps ...");
+  display = XOpenDisplay(nullptr);
+  if (display == nullptr) Fail(3, "cannot open the display");
+  XSetErrorHandler(OnXError);
+  const std::string verb = argv[1];
+  if (verb == "shot" && argc == 3) return Shot(ParseWindow(argv[2]));
+  if (verb == "watch" && argc >= 5)
+    return Watch(ParseWindow(argv[2]), ParseSeconds(argv[3]), argc - 4, argv + 4);
+  if (verb == "frames" && argc == 4) return Frames(ParseWindow(argv[2]), ParseSeconds(argv[3]));
+  if (verb == "close" && argc == 3) return Close(ParseWindow(argv[2]));
+  if (verb == "maps" && argc == 3) return Maps(ParseSeconds(argv[2]));
+  Fail(2, "bad arguments");
+}
