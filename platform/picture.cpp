@@ -47,7 +47,7 @@ std::optional<Image> DecodeJpegWith(tjhandle handle, const unsigned char* data, 
   image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   // Truncated or damaged data is only a warning to libjpeg (it pads with grey): make it an error
   // at once. The scan limit stops a hostile progressive file from taking forever.
-  const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+  const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS | TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
   if (tjDecompress2(handle, data, static_cast<unsigned long>(size),
                     reinterpret_cast<unsigned char*>(image.pixels.data()), width, width * 4, height,
                     TJPF_BGRX, flags) != 0)

@@ -150,9 +150,11 @@ def write_bmp24(path, rgb):
 
 
 def save_jpeg(path, rgb):
+    # The game decodes these on every tick of steam or swim: 4:2:0 colour
+    # decodes about a fifth faster than 4:4:4 and looks the same in a photo.
     Image.fromarray(to_u8(rgb), "RGB").save(
         path, "JPEG", quality=90, optimize=False, progressive=False,
-        subsampling=0)
+        subsampling=2)
 
 
 # ---------------------------------------------------------------- gauge
