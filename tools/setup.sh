@@ -10,8 +10,8 @@ packages=(
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-             xvfb xdotool x11-utils x11-apps imagemagick libx11-dev libxdamage-dev
-             desktop-file-utils)
+             xvfb xdotool x11-utils x11-apps imagemagick libx11-dev libxdamage-dev libxtst-dev
+             desktop-file-utils python3)
 fi
 
 missing=()

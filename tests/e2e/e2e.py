@@ -4,6 +4,7 @@ and the sound the game made."""
 
 import array
 import collections
+import ctypes
 import math
 import os
 import re
@@ -15,7 +16,6 @@ import sys
 import tempfile
 import time
 import wave
-import zlib
 
 GAME = os.environ.get("KIUVOLA_GAME", "")
 XPROBE = os.environ.get("KIUVOLA_XPROBE", "")
@@ -49,7 +49,8 @@ GAUGE_POINTS = [(10, 490), (130, 500), (20, 590)]
 # The needle is drawn in the buffer's drawing units, a little larger than pixels: its pivot is
 # near pixel (53, 534).
 NEEDLE_DOWN = (54, 552)  # on the needle only when it hangs straight down, as in a lost game
-NEEDLE_UP_RIGHT = (57, 519, 69, 531)  # a box the needle crosses while the heat is near 90
+NEEDLE_BOX = (20, 495, 95, 566)  # holds the needle at any angle, and nothing else black
+DRAWING_UNIT = (16.124987 / 15, 15.409079 / 15)  # pixels per drawing unit, across and down
 BUCKET_POINTS = [(250, 550), (210, 590), (290, 520)]
 BUCKET_CLEAR = (250, 505)  # the mask's clear band across the bucket's top
 WHISK_POINTS = [(500, 500), (540, 590)]
@@ -203,6 +204,17 @@ def remove_fixture_cache():
 
 # ---- the X server -----------------------------------------------------------------------------
 
+def _die_with_parent():
+    # In the child before exec: the X server, the game and the helpers end with the test, even
+    # when a time limit kills it.
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, 15)
+
+
+def spawn(args, **options):
+    return subprocess.Popen(args, preexec_fn=_die_with_parent, **options)
+
+
 def require(*tools):
     missing = [t for t in tools if shutil.which(t) is None]
     if missing:
@@ -216,7 +228,7 @@ class XServer:
         require("Xvfb", "xdotool", "xprop", "xwininfo")
         read_end, write_end = os.pipe()
         self.log = open(os.path.join(root, "xvfb.log"), "wb")
-        self.proc = subprocess.Popen(
+        self.proc = spawn(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-cc", "4",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -291,7 +303,7 @@ class Game:
         env.update(extra_env or {})
         self.stderr = open(self.stderr_path, "wb")
         # Started from a folder that is not its own: it must find its files by itself.
-        self.proc = subprocess.Popen([executable or os.path.join(folder, "kiuvola2004")],
+        self.proc = spawn([executable or os.path.join(folder, "kiuvola2004")],
                                      cwd=cwd or root, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.started = time.monotonic()
@@ -319,11 +331,21 @@ class Game:
         time.sleep(0.1)  # a few ticks, so that a frame is on screen
         return self
 
-    def shot(self, label="shot"):
-        frame = Frame.from_ppm(subprocess.run([XPROBE, "shot", self.window], env=self.x.env,
+    def shot(self, box=None):
+        """The client area, or the part of it that a back-buffer box (x0, y0, x1, y1) covers."""
+        part = []
+        if box:
+            x0, y0 = client(box[:2])
+            part = [str(x0), str(y0), str(box[2] - box[0]), str(box[3] - box[1])]
+        frame = Frame.from_ppm(subprocess.run([XPROBE, "shot", self.window] + part, env=self.x.env,
                                               capture_output=True, timeout=10, check=True).stdout)
-        frame.label = label
+        if box:
+            frame.x0, frame.y0 = client(box[:2])
         return frame
+
+    def temperature(self):
+        """The heat the gauge shows now; None once the game is lost."""
+        return self.shot(NEEDLE_BOX).temperature()
 
     def keys(self, *args):
         """xdotool key commands, in one run so that their timing holds: keydown a sleep 0.3 ..."""
@@ -363,9 +385,11 @@ class Game:
 
 
 class Frame:
+    """A picture of the client area, or of a part of it."""
+
     def __init__(self, width, height, data):
         self.width, self.height, self.data = width, height, data
-        self.label = "shot"
+        self.x0 = self.y0 = 0  # the client position of a part's corner
 
     @staticmethod
     def from_ppm(blob):
@@ -376,7 +400,8 @@ class Frame:
         return Frame(width, height, parts[3])
 
     def at(self, x, y):
-        i = (y * self.width + x) * 3
+        """The colour at a client point."""
+        i = ((y - self.y0) * self.width + x - self.x0) * 3
         return tuple(self.data[i:i + 3])
 
     def buf(self, point):
@@ -387,6 +412,26 @@ class Frame:
         x0, y0, x1, y1 = box
         return sum(1 for y in range(y0, y1) for x in range(x0, x1)
                    if predicate(self.at(x + EDGE, y + EDGE)))
+
+    def temperature(self):
+        """The heat the gauge's needle shows, or None if no needle points into the scale. The
+        needle runs from (49, 520) to (50 + 25 sin a, 520 + 25 cos a) in drawing units, with
+        a = -(2 T + 45) degrees, so its tip, the black pixels farthest from the pivot, tells a."""
+        x0, y0, x1, y1 = NEEDLE_BOX
+        ux, uy = DRAWING_UNIT
+        points = [((x + 0.5) / ux, (y + 0.5) / uy)
+                  for y in range(y0, y1) for x in range(x0, x1) if self.at(x + EDGE, y + EDGE) == BLACK]
+        if len(points) < 10:
+            return None
+        distance = [math.hypot(px - 49.5, py - 520) for px, py in points]
+        far = max(distance)
+        tip = [p for p, d in zip(points, distance) if d >= far - 2]
+        tx = sum(p[0] for p in tip) / len(tip)
+        ty = sum(p[1] for p in tip) / len(tip)
+        angle = math.degrees(math.atan2(tx - 50, ty - 520)) % 360
+        heat = 180 - (angle + 45) / 2
+        # A lost game's needle hangs straight down (angle 0): no reading.
+        return heat if 90 <= angle < 270 else None
 
     def save(self, name):
         """Keeps the picture for a failed test, as a PPM beside the test's build folder."""
@@ -454,8 +499,7 @@ class Maps:
     """xprobe listing the top-level windows mapped from now on."""
 
     def __init__(self, x, seconds):
-        self.reader = LineReader(subprocess.Popen([XPROBE, "maps", str(seconds)], env=x.env,
-                                                  stdout=subprocess.PIPE))
+        self.reader = LineReader(spawn([XPROBE, "maps", str(seconds)], env=x.env, stdout=subprocess.PIPE))
         self.seen = []
         if self.reader.line(5) != "ready":
             self.stop()
@@ -496,8 +540,7 @@ class Watch:
         self.lost_at = None
         sampled = list(points) + [NEEDLE_DOWN]
         args = [XPROBE, "watch", game.window, str(seconds)] + ["%d,%d" % client(p) for p in sampled]
-        self.proc = subprocess.Popen(args, env=game.x.env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL)
+        self.proc = spawn(args, env=game.x.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.reader = LineReader(self.proc)
         self.history = []
         # The first sample is printed at once; waiting for it means the watch has started.
@@ -519,17 +562,22 @@ class Watch:
         line = self.reader.line(timeout)
         return None if line is None else self._record(line)
 
-    def wait_for(self, predicate, timeout):
-        """The first change, from now on or already seen last, whose colours satisfy predicate."""
-        if self.history and predicate(self.history[-1].colours):
-            return self.history[-1]
+    def wait_for(self, predicate, timeout, since=None):
+        """The first change whose colours satisfy predicate, looking from the state at time since
+        (by default now) on, and waiting up to timeout seconds for it; None if none came."""
+        since = time.monotonic() if since is None else since
+        self.drain()
+        i = 0
+        while i + 1 < len(self.history) and self.history[i + 1].t <= since:
+            i += 1
         deadline = time.monotonic() + timeout
         while True:
-            change = self.next_change(deadline - time.monotonic())
-            if change is None:
+            while i < len(self.history):
+                if predicate(self.history[i].colours):
+                    return self.history[i]
+                i += 1
+            if self.next_change(deadline - time.monotonic()) is None:
                 return None
-            if predicate(change.colours):
-                return change
 
     def drain(self):
         """Takes in every change printed so far."""
@@ -542,12 +590,12 @@ class Watch:
     def changes_between(self, t0, t1):
         return [c for c in self.history if t0 <= c.t <= t1]
 
-    def spoiled_if_lost_before(self, t):
+    def spoiled_if_lost_before(self, t, what="what was timed"):
         """Raises Spoiled if the game was lost before time t, when what was timed still
         needed it in play."""
         self.drain()
         if self.lost_at is not None and self.lost_at < t:
-            raise Spoiled("the game was lost %.3f s before the end of what was timed" % (t - self.lost_at))
+            raise Spoiled("the game was lost %.3f s before the end of %s" % (t - self.lost_at, what))
 
     def stop(self):
         """Ends the watch; whatever it sampled before the end still counts."""
@@ -672,7 +720,9 @@ class Session:
         return self
 
     def __exit__(self, *exc):
-        for game in self.games:
-            game.close()
-        self.x.close()
+        try:
+            for game in self.games:
+                game.close()
+        finally:
+            self.x.close()
         return False

@@ -125,9 +125,10 @@ def first_frame(root, checks):
         check_sauna_scene(checks, frame, ("the sauna", is_sauna), "first frame")
         for p in WHISK_POINTS:
             checks.that(is_sauna(frame.buf(p)), "whisk shown unasked at %s" % (p,))
-        # Near 90 the needle points up and to the right of its pivot at (49, 520); down is lost.
-        checks.that(frame.count(NEEDLE_UP_RIGHT, lambda c: c == BLACK) >= 10,
-                    "no needle pointing up and right, where a heat near 90 puts it")
+        # The heat starts at 90; the ticks before the picture may have cooled it by a few degrees,
+        # and the needle's pixels tell the heat to about a degree.
+        heat = frame.temperature()
+        checks.that(heat is not None and 80 <= heat <= 92, "the gauge shows %s, not about 90" % heat)
         checks.that(frame.buf(NEEDLE_DOWN) == GAUGE, "needle hangs down at the start")
         checks.that(frame.count(TEMPERATURE_TEXT, white) >= 20, "no white heat readout")
         checks.that(frame.count(POINTS_TEXT, white) >= 20, "no white points readout")
@@ -161,7 +162,7 @@ def steam(root, checks):
         watch = g.watch([BG_POINTS[0]], 5)
         checks.that(is_sauna(watch.current()[0]), "no sauna before the throw")
         began, released = hold(g, ["space"], 0.03)
-        shown = watch.wait_for(lambda c: is_steam(c[0]), 1)
+        shown = watch.wait_for(lambda c: is_steam(c[0]), 1, since=began)
         watch.spoiled_if_lost_before(released)
         if not checks.that(shown is not None, "no steam after Space"):
             return
@@ -198,7 +199,7 @@ def whisk(root, checks):
         began = time.monotonic()
         g.keys("keydown", "a")
         pressed = time.monotonic()
-        shown = watch.wait_for(lambda c: c[0] == WHISK, 1)
+        shown = watch.wait_for(lambda c: c[0] == WHISK, 1, since=began)
         watch.spoiled_if_lost_before(pressed)
         if not checks.that(shown is not None, "no whisk after A"):
             return
@@ -251,7 +252,7 @@ def swim(root, checks):
                  ("level 3", lambda c: is_sauna(c[0]))]
         marks = []
         for name, seen in steps:
-            change = watch.wait_for(seen, 1.5)
+            change = watch.wait_for(seen, 1.5, since=marks[-1].t if marks else began)
             if not checks.that(change is not None, "no %s after %s" % (name, [n for n, _ in steps[:len(marks)]])):
                 break
             marks.append(change)
@@ -304,6 +305,84 @@ def swim(root, checks):
         s.attempts(checks, body)
 
 
+def cool_to(g, limit, timeout=30):
+    """Waits, reading the gauge as a player would, until the heat is down to limit."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        heat = g.temperature()
+        if heat is None:
+            raise Spoiled("lost while cooling down")
+        if heat <= limit:
+            return heat
+        time.sleep(0.005)
+    raise Failed("the heat stayed above %d for %d s" % (limit, timeout))
+
+
+def water(root, checks):
+    # The bucket empties a unit every ninth throw, full, half, low, empty, and I puts a unit
+    # back (one only while O is held); a throw from the empty bucket plays the water-out sound and loses the game. Each
+    # round of throws waits for the gauge to show 70 or less, so that its nine throws (1..5
+    # degrees each) keep the heat in range.
+    def body(g, checks):
+        bucket = BUCKET_POINTS[0]
+        watch = g.watch([BG_POINTS[0], bucket], 40)
+
+        def throw_until(colour, name):
+            """Answers the changes that the first throw and the bucket's new colour made."""
+            cool_to(g, 70)
+            # Space held until the bucket shows the colour, and let go at once.
+            began = time.monotonic()
+            held = g.x.probe("hold", g.window, "space", "%d,%d" % client(bucket),
+                             "%02x%02x%02x" % colour, "1")
+            first = watch.wait_for(lambda c: is_steam(c[0]), 1, since=began)
+            changed = watch.wait_for(lambda c: c[1] == colour, 1, since=began)
+            if not (held.startswith("seen") and first and changed):
+                watch.spoiled_if_lost_before(time.monotonic(), "the throws to the %s bucket" % name)
+                raise Failed("holding Space did not bring the %s bucket (%s)" % (name, held.strip()))
+            watch.spoiled_if_lost_before(changed.t, "the throws to the %s bucket" % name)
+            return first, changed
+
+        # From the sauna without steam the first throw shows, and the ninth takes a unit: 8
+        # frames later. Later rounds start in the last one's steam.
+        least, most = frames_between(*throw_until(BUCKET["puolityhja"], "half"))
+        checks.that(least <= 8 <= most, "the first unit went %d..%d frames after the first throw, not 8"
+                    % (least, most))
+        throw_until(BUCKET["melkeintyhja"], "low")
+
+        # I held alone puts a unit back every tick; with O held it puts back one, however long.
+        began = time.monotonic()
+        g.keys("keydown", "o", "keydown", "i", "sleep", "0.2", "keyup", "i", "keyup", "o")
+        refilled = watch.wait_for(lambda c: c[1] == BUCKET["puolityhja"], 0.5, since=began)
+        checks.that(refilled is not None, "I did not put a unit back")
+        checks.that(watch.current()[1] == BUCKET["puolityhja"], "I with O held put back more than a unit")
+
+        throw_until(BUCKET["melkeintyhja"], "low")
+        frame = g.shot()
+        checks.that(is_steam(frame.buf(BUCKET_CLEAR)), "the low bucket's clear band does not show the steam")
+        throw_until(BUCKET["tyhja"], "empty")
+        # The next throw is from the empty bucket; the one that emptied it may have been let go
+        # too late to stop it.
+        time.sleep(0.05)
+        watch.drain()
+        if watch.lost_at is None:
+            hold(g, ["space"], 0.03)
+            time.sleep(0.1)
+            watch.drain()
+        checks.that(watch.lost_at is not None, "a throw from the empty bucket did not end the game")
+        frame = g.shot()
+        checks.that(frame.buf(bucket) == BUCKET["tyhja"], "the lost game's bucket is %s, not empty"
+                    % hexcolour(frame.buf(bucket)))
+        time.sleep(0.3)
+        bursts = g.tone_bursts()
+        print("sound:", describe_bursts(bursts))
+        checks.that(len(bursts["loppu_vesi"]) == 1, "water-out sound heard %d times" % len(bursts["loppu_vesi"]))
+        others = [n for n in TONES if n != "loppu_vesi" and bursts[n]]
+        checks.that(not others, "other sounds: %s" % describe_bursts(bursts))
+
+    with Session(root) as s:
+        s.attempts(checks, body, tries=3)
+
+
 def cold_loss(root, checks):
     # With no keys the heat falls below 60 and the game is lost: the needle hangs down, the
     # too-cold sound plays once, the scene is still redrawn every tick, keys are no longer read,
@@ -311,10 +390,25 @@ def cold_loss(root, checks):
     with Session(root) as s:
         g = s.game().start()
         watch = g.watch([BG_POINTS[0], WHISK_POINTS[0], NEEDLE_DOWN], 40)
-        lost = watch.wait_for(lambda c: c[2] == BLACK, 30)
+        # The gauge read until the needle drops: the last heat shown in play is just above 60.
+        readings = []
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            heat = g.temperature()
+            if heat is None:
+                break
+            readings.append(heat)
+            time.sleep(0.005)
+        lost = watch.wait_for(lambda c: c[2] == BLACK, 1)
         if not checks.that(lost is not None, "not lost within 30 s"):
             return
-        print("lost by cold %.1f s after the start" % (lost.t - g.started))
+        print("lost by cold %.1f s after the start; the gauge read %s at the end"
+              % (lost.t - g.started, ["%.1f" % r for r in readings[-3:]]))
+        checks.that(readings and 56 <= readings[-1] <= 66, "the game was lost with the gauge at %s"
+                    % (readings[-1:] or "nothing"))
+        checks.that(readings == sorted(readings, reverse=True) or
+                    all(a + 1.5 >= b for a, b in zip(readings, readings[1:])),
+                    "the heat rose with no water thrown: %s" % readings)
         frames = s.x.probe("frames", g.window, "1")
         count = int(frames.split()[1])
         checks.that(count >= 90, "a lost game is not redrawn every tick: %s" % frames.strip())
@@ -449,8 +543,8 @@ def no_display(root, checks):
         checks.that(time.monotonic() - started < 5, "%s: took %.1f s" % (what, time.monotonic() - started))
 
 
-CASES = {f.__name__: f for f in (window, first_frame, steam, whisk, swim, cold_loss, quit_running,
-                                 missing_picture, no_sounds, no_display)}
+CASES = {f.__name__: f for f in (window, first_frame, steam, whisk, swim, water, cold_loss,
+                                 quit_running, missing_picture, no_sounds, no_display)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))

@@ -19,8 +19,8 @@ def measure(root, checks, name, drive):
     """Frames per second over SECONDS while drive(game, until) plays."""
     with Session(root) as s:
         g = s.game().start()
-        counter = subprocess.Popen([XPROBE, "frames", g.window, str(SECONDS)], env=s.x.env,
-                                   stdout=subprocess.PIPE, text=True)
+        counter = spawn([XPROBE, "frames", g.window, str(SECONDS)], env=s.x.env,
+                        stdout=subprocess.PIPE, text=True)
         started = time.monotonic()
         note = drive(g, started + SECONDS) or ""
         out, _ = counter.communicate(timeout=SECONDS + 10)

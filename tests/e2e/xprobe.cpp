@@ -1,7 +1,8 @@
 // A small X client for the end-to-end tests: what they need of the X server that the stock
 // command-line tools do not give quickly or at all.
 //
-//   xprobe shot WIN                   the window's client area as a binary PPM on stdout
+//   xprobe shot WIN [X Y W H]         the window's client area, or that part of it, as a binary
+//                                     PPM on stdout
 //   xprobe watch WIN SECONDS X,Y...   samples those pixels about every millisecond and prints a
 //                                     line "T P N rrggbb rrggbb ..." whenever one changes: T in
 //                                     CLOCK_MONOTONIC seconds (the clock of Python's
@@ -10,6 +11,12 @@
 //                                     frame that made the change: one of P+1 ... N
 //   xprobe frames WIN SECONDS         counts the frames the window receives (one DAMAGE report
 //                                     per drawing request) and prints "frames N seconds S"
+//   xprobe hold WIN KEY X,Y RRGGBB SECONDS
+//                                     holds KEY (an X keysym name) down until the pixel at X,Y
+//                                     shows that colour, or for SECONDS at most, and lets it go
+//                                     at once; prints "seen T" or "timeout T", T the release time.
+//                                     A key let go a process start later would be held for
+//                                     several more ticks.
 //   xprobe close WIN                  asks the window to close as a window manager's close box
 //                                     does: a WM_DELETE_WINDOW client message
 //   xprobe maps SECONDS               prints "map ID WxH NAME" for each top-level window mapped
@@ -20,6 +27,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
 
@@ -92,10 +100,22 @@ unsigned long Rgb(unsigned long pixel, const Masks& m) {
   return (Channel(pixel, m.red) << 16) | (Channel(pixel, m.green) << 8) | Channel(pixel, m.blue);
 }
 
-int Shot(Window window) {
+// The whole client area, or the part of it given as X Y W H.
+int Shot(Window window, int argc, char** argv) {
   int width = 0, height = 0;
   const Masks masks = WindowMasks(window, &width, &height);
-  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+  int x = 0, y = 0;
+  if (argc == 4) {
+    x = std::atoi(argv[0]);
+    y = std::atoi(argv[1]);
+    const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height) Fail(2, "bad part");
+    width = w;
+    height = h;
+  } else if (argc != 0) {
+    Fail(2, "bad part");
+  }
+  XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
   XSync(display, False);
   if (image == nullptr || xError) Fail(3, "cannot read the window");
@@ -208,6 +228,41 @@ int Frames(Window window, double seconds) {
   return xError ? 3 : 0;
 }
 
+int Hold(Window window, const char* keyName, const char* point, const char* colour,
+         double seconds) {
+  int x = 0, y = 0;
+  if (std::sscanf(point, "%d,%d", &x, &y) != 2) Fail(2, "bad point");
+  char* end = nullptr;
+  const unsigned long wanted = std::strtoul(colour, &end, 16);
+  if (end == colour || *end != '\0') Fail(2, "bad colour");
+  const KeySym keysym = XStringToKeysym(keyName);
+  const KeyCode key = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+  if (key == 0) Fail(2, "no such key");
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) Fail(3, "no XTEST");
+  int width = 0, height = 0;
+  const Masks masks = WindowMasks(window, &width, &height);
+
+  XTestFakeKeyEvent(display, key, True, CurrentTime);
+  XSync(display, False);
+  const double deadline = Now() + seconds;
+  bool seen = false;
+  while (!seen && Now() < deadline) {
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) break;
+    seen = Rgb(XGetPixel(image, 0, 0), masks) == wanted;
+    XDestroyImage(image);
+    if (!seen) {
+      const timespec pause{0, 500000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  XTestFakeKeyEvent(display, key, False, CurrentTime);
+  XSync(display, False);
+  std::printf("%s %.6f\n", seen ? "seen" : "timeout", Now());
+  return xError ? 3 : 0;
+}
+
 int Close(Window window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -274,16 +329,18 @@ int Maps(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Fail(2, "usage: xprobe shot|watch|frames|close|maps ...");
+  if (argc < 2) Fail(2, "usage: xprobe shot|watch|frames|hold|close|maps ...");
   display = XOpenDisplay(nullptr);
   if (display == nullptr) Fail(3, "cannot open the display");
   XSetErrorHandler(OnXError);
   const std::string verb = argv[1];
-  if (verb == "shot" && argc == 3) return Shot(ParseWindow(argv[2]));
+  if (verb == "shot" && (argc == 3 || argc == 7)) return Shot(ParseWindow(argv[2]), argc - 3, argv + 3);
   if (verb == "watch" && argc >= 5)
     return Watch(ParseWindow(argv[2]), ParseSeconds(argv[3]), argc - 4, argv + 4);
   if (verb == "frames" && argc == 4) return Frames(ParseWindow(argv[2]), ParseSeconds(argv[3]));
   if (verb == "close" && argc == 3) return Close(ParseWindow(argv[2]));
+  if (verb == "hold" && argc == 7)
+    return Hold(ParseWindow(argv[2]), argv[3], argv[4], argv[5], ParseSeconds(argv[6]));
   if (verb == "maps" && argc == 3) return Maps(ParseSeconds(argv[2]));
   Fail(2, "bad arguments");
 }
