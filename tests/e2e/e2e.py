@@ -702,18 +702,22 @@ class Session:
         Spoiled): a game loses to the cold by itself within a few seconds, at random, and what a
         test times in play cannot always be done before that. Only the last attempt's checks
         count."""
+        reason, attempt = None, Checks()
         for n in range(1, tries + 1):
             game = self.game().start()
             attempt = Checks()
             try:
                 body(game, attempt)
             except Spoiled as e:
+                reason = e
                 print("attempt %d spoiled (%s); again with a new game" % (n, e), flush=True)
                 game.close()
                 continue
             checks.failures += attempt.failures
             return game
-        checks.that(False, "all %d attempts were spoiled by the cold" % tries)
+        # Losing every time may be the game's fault: say what the last attempt saw on the way.
+        checks.that(False, "all %d attempts were spoiled, the last: %s" % (tries, reason))
+        checks.failures += ["before that: " + f for f in attempt.failures]
         return None
 
     def __enter__(self):

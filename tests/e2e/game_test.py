@@ -10,7 +10,6 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import *  # noqa: E402,F401,F403
-import e2e  # noqa: E402
 
 JPEG_TOLERANCE = 10
 
@@ -528,7 +527,7 @@ def no_display(root, checks):
     unused = next(n for n in range(900, 1000) if not os.path.exists("/tmp/.X11-unix/X%d" % n)
                   and not os.path.exists("/tmp/.X%d-lock" % n))
     for what, display in (("DISPLAY unset", None), ("DISPLAY naming no server", ":%d" % unused)):
-        env = e2e.clean_env(root)
+        env = clean_env(root)
         if display:
             env["DISPLAY"] = display
         env["SDL_AUDIODRIVER"] = "disk"

@@ -5,11 +5,9 @@ prefix whose path has spaces and letters beyond ASCII."""
 
 import filecmp
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import *  # noqa: E402,F401,F403

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The tick rate seen from outside: every tick of the sauna presents one frame, so the frames the
-X server receives in 10 s (DAMAGE reports, counted by xprobe) give the ticks per second. It must
-hold at 100 within 2 whatever the player does. Run with one case name; see CASES at the end."""
+"""The tick rate seen from outside: every tick presents one frame, so the frames the X server
+receives in 10 s (DAMAGE reports, counted by xprobe) give the ticks per second; only the tick that
+ends a swim presents none, and those are counted from the swim sounds. It must hold at 100 within
+2 whatever the player does. Run with one case name; see CASES at the end."""
 
 import os
 import subprocess
@@ -22,24 +23,26 @@ def measure(root, checks, name, drive):
         counter = spawn([XPROBE, "frames", g.window, str(SECONDS)], env=s.x.env,
                         stdout=subprocess.PIPE, text=True)
         started = time.monotonic()
-        note = drive(g, started + SECONDS) or ""
+        note, frameless = drive(g, started + SECONDS) or ("", 0)
         out, _ = counter.communicate(timeout=SECONDS + 10)
         fields = out.split()
         if not checks.that(counter.returncode == 0 and len(fields) == 4, "xprobe frames: %r" % out):
             return
         frames, seconds = int(fields[1]), float(fields[3])
-        rate = frames / seconds
+        ticks = (frames + frameless) / seconds
         frame = g.shot()
         state = "lost" if frame.buf(NEEDLE_DOWN) == BLACK else "in play"
-        print("%s: %d frames in %.3f s = %.2f ticks/s (game %s at the end%s)"
-              % (name, frames, seconds, rate, state, note), flush=True)
-        checks.that(LOW <= rate <= HIGH, "%s: %.2f frames/s, not %g..%g" % (name, rate, LOW, HIGH))
+        print("%s: %d frames + %d frameless ticks in %.3f s = %.2f ticks/s (%.2f frames/s; game %s at the end%s)"
+              % (name, frames, frameless, seconds, ticks, frames / seconds, state, note), flush=True)
+        checks.that(LOW <= ticks <= HIGH, "%s: %.2f ticks/s, not %g..%g" % (name, ticks, LOW, HIGH))
         checks.that(g.alive(), "%s: the game ended" % name)
 
 
 def idle(root, checks):
     # No keys: the game plays until the cold takes it, then redraws its lost scene every tick.
-    measure(root, checks, "no keys", lambda g, until: time.sleep(max(0, until - time.monotonic())))
+    def drive(g, until):
+        time.sleep(max(0, until - time.monotonic()))
+    measure(root, checks, "no keys", drive)
 
 
 def space_held(root, checks):
@@ -63,10 +66,15 @@ def playing(root, checks):
             throws += 1
             time.sleep(0.38)
         time.sleep(max(0, until - time.monotonic()))
+        # The sound so far, up to about the end of the count: the disk driver writes it as it
+        # plays, 44100 stereo 16-bit frames a second.
+        heard = os.path.getsize(g.audio) / (44100 * 4)
         g.keys("keyup", "a", "keyup", "s", "keyup", "i")
-        swims = len(g.tone_bursts()["uimaan"])
-        # A swim's last tick brings the next level's sauna without a frame: one fewer a swim.
-        return ", %d throws, %d swims" % (throws, swims)
+        swims = g.tone_bursts()["uimaan"]
+        # Each swim sound starts a swim whose last tick, 72 ticks on, brings the next level's
+        # sauna without a frame; a swim still running at the end has not had it yet.
+        ended = sum(1 for start, _ in swims if heard - start >= 0.72)
+        return ", %d throws, %d swims" % (throws, len(swims)), ended
     measure(root, checks, "playing", drive)
 
 
