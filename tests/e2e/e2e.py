@@ -43,6 +43,10 @@ WHITE = (255, 255, 255)
 TONES = {"loppu_vesi": 500, "tannehan_jaatuu": 700, "uimaan": 1000, "liian_kuuma": 1300}
 TONE_SECONDS = 0.2
 
+PICTURES = ["mittarik.bmp", "mittarim.bmp", "taynna.bmp", "puolityhja.bmp", "melkeintyhja.bmp",
+            "tyhja.bmp", "sankom.bmp", "vihta.bmp", "vihtam.bmp", "sauna.jpg", "saunah.jpg",
+            "pulahdus.jpg"]
+
 # Places on the back buffer (the client area less its edge).
 BG_POINTS = [(400, 100), (700, 300), (10, 10), (795, 595), (300, 460)]
 GAUGE_POINTS = [(10, 490), (130, 500), (20, 590)]
@@ -138,30 +142,32 @@ def write_tone(path, frequency, seconds=TONE_SECONDS, rate=22050):
         w.writeframes(samples.tobytes())
 
 
-_fixture_cache = {}
+_fixture_pictures = {}  # name -> bytes, made once a run
 
 
 def fixture_pictures(folder):
     """Writes the game's pictures with flat, known colours into folder. The masks have clear parts
     (white mask, black picture) so that what shows through is the background."""
     os.makedirs(folder, exist_ok=True)
-    key = "pics"
-    if key not in _fixture_cache:
-        cache = tempfile.mkdtemp(prefix="kiuvola-pics-")
-        write_bmp(os.path.join(cache, "mittarik.bmp"), 150, 150, lambda x, y: GAUGE)
-        write_bmp(os.path.join(cache, "mittarim.bmp"), 150, 150, lambda x, y: BLACK)
+    if not _fixture_pictures:
+        write_bmp(os.path.join(folder, "mittarik.bmp"), 150, 150, lambda x, y: GAUGE)
+        write_bmp(os.path.join(folder, "mittarim.bmp"), 150, 150, lambda x, y: BLACK)
         for name, colour in BUCKET.items():
-            write_bmp(os.path.join(cache, name + ".bmp"), 96, 96,
+            write_bmp(os.path.join(folder, name + ".bmp"), 96, 96,
                       lambda x, y, c=colour: BLACK if y < 12 else c)
-        write_bmp(os.path.join(cache, "sankom.bmp"), 96, 96, lambda x, y: WHITE if y < 12 else BLACK)
-        write_bmp(os.path.join(cache, "vihta.bmp"), 150, 150, lambda x, y: WHISK if x < 75 else BLACK)
-        write_bmp(os.path.join(cache, "vihtam.bmp"), 150, 150, lambda x, y: BLACK if x < 75 else WHITE)
-        write_jpeg(os.path.join(cache, "sauna.jpg"), SAUNA)
-        write_jpeg(os.path.join(cache, "saunah.jpg"), STEAM)
-        write_jpeg(os.path.join(cache, "pulahdus.jpg"), SWIM)
-        _fixture_cache[key] = cache
-    for name in os.listdir(_fixture_cache[key]):
-        shutil.copyfile(os.path.join(_fixture_cache[key], name), os.path.join(folder, name))
+        write_bmp(os.path.join(folder, "sankom.bmp"), 96, 96, lambda x, y: WHITE if y < 12 else BLACK)
+        write_bmp(os.path.join(folder, "vihta.bmp"), 150, 150, lambda x, y: WHISK if x < 75 else BLACK)
+        write_bmp(os.path.join(folder, "vihtam.bmp"), 150, 150, lambda x, y: BLACK if x < 75 else WHITE)
+        write_jpeg(os.path.join(folder, "sauna.jpg"), SAUNA)
+        write_jpeg(os.path.join(folder, "saunah.jpg"), STEAM)
+        write_jpeg(os.path.join(folder, "pulahdus.jpg"), SWIM)
+        for name in PICTURES:
+            with open(os.path.join(folder, name), "rb") as f:
+                _fixture_pictures[name] = f.read()
+        return
+    for name, data in _fixture_pictures.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
 
 
 def fixture_sounds(folder):
@@ -194,12 +200,6 @@ def game_folder(root, executable=None, pictures=True, sounds=True, icon=True):
     if icon:
         fixture_icon(os.path.join(folder, "icon"))
     return folder
-
-
-def remove_fixture_cache():
-    for folder in _fixture_cache.values():
-        shutil.rmtree(folder, ignore_errors=True)
-    _fixture_cache.clear()
 
 
 # ---- the X server -----------------------------------------------------------------------------
@@ -673,7 +673,6 @@ def run_cases(cases, argv):
         print("FAIL %s (%.1f s): %s" % (name, time.monotonic() - started, e), flush=True)
         return 1
     finally:
-        remove_fixture_cache()
         shutil.rmtree(root, ignore_errors=True)
     print("PASS %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
     return 0
