@@ -117,8 +117,9 @@ def expect_startup_failure(exe, message, env=None, argv_prefix=()):
         check(REPORT + message + "\n" in err,
               f"stderr lacks the line {REPORT + message!r}; stderr:\n{err}")
         peak_mb = run.usage.ru_maxrss / 1024
-        # A sanitized build starts near 100 MB; the pictures themselves need a few.
-        check(peak_mb < 400, f"peaked at {peak_mb:.0f} MB of memory on the way out")
+        # The game needs some 20 MB (30 MB under the sanitizers); one 8192 x 8192 picture
+        # would take 256 MB.
+        check(peak_mb < 150, f"peaked at {peak_mb:.0f} MB of memory on the way out")
         print(f"  ok: exit 1 after {run.seconds():.2f} s, peak {peak_mb:.0f} MB: {message}")
     finally:
         run.stop()
@@ -219,6 +220,7 @@ def plays_on_then_closes(run, seconds=1.0):
     check(status is not None, "still running 15 s after SIGTERM")
     check(status == 0, f"exit status {status} after SIGTERM, expected 0; stderr:\n{run.stderr()}")
     check(REPORT not in run.stderr(), f"a run-time error was reported:\n{run.stderr()}")
+    return used
 
 
 def play_with_sound(exe, audio_driver="disk"):
@@ -236,8 +238,9 @@ def play_with_sound(exe, audio_driver="disk"):
         run = Run([exe], x.env(env), folder, os.path.join(folder, "..", "stderr.txt"))
         window = find_window(x.display, run)
         overheat(x.display, window)
-        plays_on_then_closes(run, 1.5)
-        print(f"  ok: played on, closed with status 0 after {run.seconds():.1f} s")
+        used = plays_on_then_closes(run, 1.5)
+        print(f"  ok: played on ({used * 1000:.0f} ms of drawing a second), closed with status 0 "
+              f"after {run.seconds():.1f} s")
     finally:
         if run:
             run.stop()
@@ -462,8 +465,9 @@ def case_symlinked_program(exe, pics):
         try:
             run = Run([link], x.env(base_env()), elsewhere, os.path.join(top, "stderr.txt"))
             find_window(x.display, run)
-            plays_on_then_closes(run)
-            print(f"  ok: window shown, closed with status 0")
+            used = plays_on_then_closes(run)
+            print(f"  ok: window shown, playing ({used * 1000:.0f} ms of drawing a second), "
+                  f"closed with status 0")
         finally:
             if run:
                 run.stop()
