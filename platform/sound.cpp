@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -77,16 +80,23 @@ bool ClampChunkSizes(std::vector<Uint8>& file) {
 }
 
 bool ReadWaveFile(const std::string& path, std::vector<Uint8>& file) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer and freeze the game mid-tick.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat info {};
-  bool ok = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
             info.st_size <= kMaxWaveFileBytes;
   if (ok) {
     file.resize(static_cast<std::size_t>(info.st_size));
-    ok = std::fread(file.data(), 1, file.size(), f) == file.size();
+    std::size_t got = 0;
+    while (ok && got < file.size()) {
+      const ssize_t n = read(fd, file.data() + got, file.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) got += static_cast<std::size_t>(n);
+    }
   }
-  std::fclose(f);
+  close(fd);
   return ok;
 }
 

@@ -11,6 +11,16 @@
 
 namespace kv::test {
 
+namespace {
+// Every test binary runs headless on SDL's dummy drivers, never a real display or sound card,
+// unless a test asks for another driver itself.
+const bool headless = [] {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  return true;
+}();
+}  // namespace
+
 std::string MakeTempFolder() {
   std::string pattern = "/tmp/kiuvola-test-XXXXXX";
   if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) pattern = std::string(tmp) + "/kiuvola-test-XXXXXX";
