@@ -19,7 +19,7 @@ struct WindowSpec {
 
 // Opens the display and creates the window, not yet shown. No display: a clear message on
 // stderr and exit status 1.
-void CreateGameWindow(const WindowSpec& spec);
+void CreateGameWindow(const WindowSpec& window);
 void ShowGameWindow();
 void CloseGameWindow();
 
