@@ -284,15 +284,6 @@ TEST(PictureTest, UndecodableBytes) {
   EXPECT_FALSE(DecodePicture(nullptr, 0).has_value());
 }
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
 // An attempt to allocate what a lying header declares must fail in the child, not succeed slowly.
 // AddressSanitizer reserves terabytes of address space up front, so there the limit cannot apply.
 void LimitAddressSpace() {
@@ -362,9 +353,9 @@ TEST(PictureTest, BadFilesEndTheProgramNamingTheFile) {
     c.make(path);
     std::string message;
     switch (c.says) {
-      case Says::NotFound: message = "File not found: " + Escaped(path) ; break;
-      case Says::CannotRead: message = "Cannot read file: " + Escaped(path) + " \\(.+\\)"; break;
-      case Says::Invalid: message = "Invalid picture: " + Escaped(path) ; break;
+      case Says::NotFound: message = "File not found: " + test::RegexQuoted(path); break;
+      case Says::CannotRead: message = "Cannot read file: " + test::RegexQuoted(path) + " \\(.+\\)"; break;
+      case Says::Invalid: message = "Invalid picture: " + test::RegexQuoted(path); break;
     }
     EXPECT_EXIT(
         {

@@ -1,4 +1,5 @@
 #include "platform/system.h"
+#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -48,15 +49,6 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-std::string RegexQuote(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos) out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
 constexpr WindowSpec kWindow{"Kiuvola 2004", 800, 600, ""};
 
 // ---- Fatal
@@ -93,7 +85,7 @@ TEST_F(SystemTest, FatalWritesOneLineAndExitsWithStatusOne) {
           if (c.before == Before::SoundPlaying) InitSound();
           Fatal(c.error);
         },
-        testing::ExitedWithCode(1), "^" + RegexQuote(c.line) + "$");
+        testing::ExitedWithCode(1), "^" + kv::test::RegexQuoted(c.line) + "$");
   }
 }
 

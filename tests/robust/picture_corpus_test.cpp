@@ -31,15 +31,6 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
   return files;
 }
 
-std::string RegexQuoted(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
 // The same bytes with the header claiming sides of the given size: at the allowed bound, or far
 // past it, with the pixel data still that of a tiny picture.
 std::string ClaimSides(std::string bytes, unsigned width, unsigned height) {
@@ -89,7 +80,7 @@ void ExpectLoadAgreesWithDecode(const fs::path& file, const std::optional<Image>
         << path;
   } else {
     EXPECT_EXIT(LoadPicture(path), ::testing::ExitedWithCode(1),
-                "kiuvola2004: run-time error: Invalid picture: " + RegexQuoted(path) + "\n")
+                "kiuvola2004: run-time error: Invalid picture: " + test::RegexQuoted(path) + "\n")
         << path;
   }
 }

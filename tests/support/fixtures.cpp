@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace kv::test {
@@ -20,6 +21,15 @@ const bool headless = [] {
   return true;
 }();
 }  // namespace
+
+std::string RegexQuoted(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
 
 std::string MakeTempFolder() {
   std::string pattern = "/tmp/kiuvola-test-XXXXXX";

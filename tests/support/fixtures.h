@@ -13,6 +13,10 @@ namespace kv::test {
 void Put16(std::string& out, unsigned value);
 void Put32(std::string& out, std::uint32_t value);
 
+// The text with every regular-expression character escaped, for death-test patterns that name
+// a path.
+std::string RegexQuoted(const std::string& text);
+
 // A new empty folder under the system's temporary folder.
 std::string MakeTempFolder();
 
