@@ -235,9 +235,13 @@ void ShowFrame(const Image& client) {
 }
 
 Event WaitEvent() {
-  // Waiting for events up to the next deadline keeps the ticks on time at almost no cost; the
-  // deadlines advance by whole intervals, so nothing drifts.
-  constexpr Millis kIdleWait = 100;
+  // Sleeping up to the next deadline keeps the ticks on time at almost no cost; the deadlines
+  // advance by whole intervals, so nothing drifts. The keys are latched and read once a tick,
+  // so an event that waits out the sleep loses nothing. SDL's own waiting is not used: it wakes
+  // itself with an event sent to the window over a second X connection, and when the close box
+  // or Escape has the window destroyed first, that event fails and Xlib ends the program with
+  // status 1.
+  constexpr Millis kIdleWait = 10;
   for (;;) {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
@@ -248,12 +252,10 @@ Event WaitEvent() {
       return Event{EventKind::TimerTick, *due};
     }
     const std::optional<Millis> deadline = NextDeadline();
-    // The wait is in whole milliseconds and ends at or after its time: a deadline within the
-    // current millisecond costs one short wait, not a spin.
+    // The sleep is in whole milliseconds and ends at or after its time: a deadline within the
+    // current millisecond costs one short sleep, not a spin.
     const Millis wait = deadline ? std::clamp<Millis>(*deadline - now, 1, kIdleWait) : kIdleWait;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(wait)) != 0) {
-      if (const std::optional<Event> event = Handle(e)) return *event;
-    }
+    SDL_Delay(static_cast<Uint32>(wait));
   }
 }
 

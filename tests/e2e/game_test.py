@@ -403,7 +403,9 @@ def cold_loss(root, checks):
             return
         print("lost by cold %.1f s after the start; the gauge read %s at the end"
               % (lost.t - g.started, ["%.1f" % r for r in readings[-3:]]))
-        checks.that(readings and 56 <= readings[-1] <= 66, "the game was lost with the gauge at %s"
+        # The last play frame shows at least 60 less one cooling (4); the tip read from the
+        # pixels is good to about a degree of heat either way.
+        checks.that(readings and 55 <= readings[-1] <= 66, "the game was lost with the gauge at %s"
                     % (readings[-1:] or "nothing"))
         checks.that(readings == sorted(readings, reverse=True) or
                     all(a + 1.5 >= b for a, b in zip(readings, readings[1:])),
@@ -438,7 +440,8 @@ def cold_loss(root, checks):
 
         s.x.probe("close", g.window)
         status = g.wait_exit(1.0)
-        checks.that(status == 0, "the close box did not end the lost game with 0 (%s)" % status)
+        checks.that(status == 0, "the close box did not end the lost game with 0 (%s; stderr: %s)"
+                    % (status, g.stderr_text().strip()))
 
 
 def quit_running(root, checks):
