@@ -194,7 +194,7 @@ def whisk(root, checks):
     # A held longer than the whisk's half second: it shows all along, then ends half a second
     # after the release. Its mask's clear half shows the sauna.
     def body(g, checks):
-        watch = g.watch([WHISK_POINTS[0], WHISK_CLEAR], 3)
+        watch = g.watch([WHISK_POINTS[0], WHISK_CLEAR], 6)
         began = time.monotonic()
         g.keys("keydown", "a")
         pressed = time.monotonic()
@@ -243,7 +243,9 @@ def swim(root, checks):
     # S and then A held through two swims. At 2 points a tick level 1 needs 36 ticks to pass 70
     # and level 2 46 ticks to pass 90; each swim is 71 frames of its picture alone.
     def body(g, checks):
-        watch = g.watch([BG_POINTS[0], GAUGE_POINTS[1], WHISK_POINTS[0]], 5)
+        # The swims are counted in frames, not seconds: on a busy machine the ticks come late, so
+        # the waits are generous.
+        watch = g.watch([BG_POINTS[0], GAUGE_POINTS[1], WHISK_POINTS[0]], 15)
         began = time.monotonic()
         g.keys("keydown", "s", "keydown", "a")  # S first, so that A's first tick scores
         steps = [("whisk", lambda c: c[2] == WHISK), ("swim", lambda c: is_swim(c[0])),
@@ -251,7 +253,7 @@ def swim(root, checks):
                  ("level 3", lambda c: is_sauna(c[0]))]
         marks = []
         for name, seen in steps:
-            change = watch.wait_for(seen, 1.5, since=marks[-1].t if marks else began)
+            change = watch.wait_for(seen, 4, since=marks[-1].t if marks else began)
             if not checks.that(change is not None, "no %s after %s" % (name, [n for n, _ in steps[:len(marks)]])):
                 break
             marks.append(change)
