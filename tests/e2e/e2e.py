@@ -17,6 +17,9 @@ import tempfile
 import time
 import wave
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402
+
 GAME = os.environ.get("KIUVOLA_GAME", "")
 XPROBE = os.environ.get("KIUVOLA_XPROBE", "")
 ARTIFACTS = os.environ.get("KIUVOLA_E2E_ARTIFACTS", "")
@@ -226,29 +229,13 @@ class XServer:
 
     def __init__(self, root):
         require("Xvfb", "xdotool", "xprop", "xwininfo")
-        read_end, write_end = os.pipe()
         self.log = open(os.path.join(root, "xvfb.log"), "wb")
-        self.proc = spawn(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-cc", "4",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=self.log)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 15
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                break
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip().isdigit():
-            self.close()
-            raise Failed("Xvfb did not start")
-        self.display = ":" + number.strip().decode()
+        try:
+            self.proc, self.display = xvfb.start(stderr=self.log, extra=("-cc", "4"),
+                                                 preexec_fn=_die_with_parent)
+        except RuntimeError as e:
+            self.log.close()
+            raise Failed(str(e))
         self.env = clean_env(root)
         self.env["DISPLAY"] = self.display
 
@@ -266,13 +253,7 @@ class XServer:
         return self.run(XPROBE, *args, timeout=timeout, check=check)
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        xvfb.stop(self.proc)
         self.log.close()
 
 

@@ -13,7 +13,6 @@ import array
 import math
 import os
 import pwd
-import select
 import shutil
 import signal
 import struct
@@ -22,6 +21,9 @@ import sys
 import tempfile
 import time
 import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402
 
 SKIP = 77
 REPORT = "kiuvola2004: run-time error: "
@@ -131,25 +133,10 @@ class Xvfb:
     def __init__(self):
         if shutil.which("Xvfb") is None:
             raise Skipped("Xvfb is not installed (tools/setup.sh --tests installs it)")
-        read, write = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        deadline = time.monotonic() + 15
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read], [], [], 0.5)
-            if ready:
-                chunk = os.read(read, 16)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(read)
-        if not number.strip().isdigit():
-            self.close()
-            raise Failed("Xvfb did not start")
-        self.display = ":" + number.strip().decode()
+        try:
+            self.proc, self.display = xvfb.start()
+        except RuntimeError as e:
+            raise Failed(str(e))
 
     def env(self, env):
         env = dict(env)
@@ -157,12 +144,7 @@ class Xvfb:
         return env
 
     def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        xvfb.stop(self.proc)
 
 
 def xdotool(display, *args, timeout=10):
