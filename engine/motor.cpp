@@ -1,5 +1,7 @@
 #include "engine/motor.h"
 
+#include <array>
+
 #include "platform/input.h"
 #include "platform/picture.h"
 #include "platform/sound.h"
@@ -11,21 +13,21 @@ namespace kv::mMotor {
 
 using namespace kv::platform;
 
-std::array<std::string, kSoundSlots> SoundBank;
-
 namespace {
+
+std::array<std::string, kSoundSlots> SoundBank;  // full paths, empty where unregistered
 
 std::string PicturePath(const std::string& file) { return ProgramFolder() + "/pics/" + file; }
 
-std::size_t SpriteSlot(std::int16_t slot) {
+std::size_t SpriteSlot(Int16 slot) {
   if (slot < 0 || slot >= fGame::kSpriteSlots) Fatal("Subscript out of range");
-  return static_cast<std::size_t>(slot);
+  return static_cast<std::size_t>(slot.Value());
 }
 
-std::size_t SoundSlot(std::int16_t slot) {
+std::size_t SoundSlot(Int16 slot) {
   // Unsigned, so a negative slot fails like one past the end.
-  if (static_cast<std::uint16_t>(slot) >= kSoundSlots) Fatal("Subscript out of range");
-  return static_cast<std::size_t>(slot);
+  if (static_cast<std::uint16_t>(slot.Value()) >= kSoundSlots) Fatal("Subscript out of range");
+  return static_cast<std::size_t>(slot.Value());
 }
 
 }  // namespace
@@ -44,60 +46,61 @@ void PresentBuffer() {
   // Buffer -> display: one block of the display's full size; its edge clips it to 796 x 596.
   BitBlt(fGame::pShow, 0, 0, fGame::kClientWidth, fGame::kClientHeight, fGame::pBuffer, 0, 0,
          RasterOp::SrcCopy);
-  fGame::Invalidate();
+  fGame::ShowDisplay();
 }
 
-void LoadSprite(const std::string& pictureFile, const std::string& maskFile, std::int16_t slot) {
+void LoadSprite(const std::string& pictureFile, const std::string& maskFile, Int16 slot) {
   const std::size_t n = SpriteSlot(slot);
   SetPicture(fGame::pPicture[n], LoadPicture(PicturePath(pictureFile)));
   SetPicture(fGame::pMask[n], LoadPicture(PicturePath(maskFile)));
 }
 
-void DrawSprite(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
-                std::int16_t slot) {
+void DrawSprite(Int16 x, Int16 y, Int16 width, Int16 height, Int16 slot) {
   const std::size_t n = SpriteSlot(slot);
-  BitBlt(fGame::pBuffer, x, y, width, height, fGame::pMask[n], 0, 0, RasterOp::SrcAnd);
-  BitBlt(fGame::pBuffer, x, y, width, height, fGame::pPicture[n], 0, 0, RasterOp::SrcInvert);
+  BitBlt(fGame::pBuffer, x.Value(), y.Value(), width.Value(), height.Value(), fGame::pMask[n], 0, 0,
+         RasterOp::SrcAnd);
+  BitBlt(fGame::pBuffer, x.Value(), y.Value(), width.Value(), height.Value(), fGame::pPicture[n],
+         0, 0, RasterOp::SrcInvert);
 }
 
-void RegisterSound(const std::string& file, std::int16_t slot) {
+void RegisterSound(const std::string& file, Int16 slot) {
   SoundBank[SoundSlot(slot)] = ProgramFolder() + "/sounds/" + file;
 }
 
-void PlaySound(std::int16_t slot) { PlayWave(SoundBank[SoundSlot(slot)]); }
+void PlaySound(Int16 slot) { PlayWave(SoundBank[SoundSlot(slot)]); }
 
-std::int16_t KeyDown(std::int16_t keyCode) {
+Int16 KeyDown(Int16 keyCode) {
   GameKey key;
-  switch (keyCode) {
-    case kKeyEscape: key = GameKey::Escape; break;
-    case kKeySpace: key = GameKey::Space; break;
-    case kKeyA: key = GameKey::A; break;
-    case kKeyI: key = GameKey::I; break;
-    case kKeyO: key = GameKey::O; break;
-    case kKeyS: key = GameKey::S; break;
-    default: return 0;  // the game reads no other key
+  switch (keyCode.Value()) {
+    case kKeyEscape.Value(): key = GameKey::Escape; break;
+    case kKeySpace.Value(): key = GameKey::Space; break;
+    case kKeyA.Value(): key = GameKey::A; break;
+    case kKeyI.Value(): key = GameKey::I; break;
+    case kKeyO.Value(): key = GameKey::O; break;
+    case kKeyS.Value(): key = GameKey::S; break;
+    default: return False;  // the game reads no other key
   }
-  return PollKey(key) ? -1 : 0;
+  return PollKey(key) ? True : False;
 }
 
-void DrawText(std::int16_t x, std::int16_t y, const std::string& text, const std::string& fontName,
-              std::int16_t fontSize, Colour colour) {
-  Surface& buffer = fGame::pBuffer;
-  buffer.fontName = fontName.empty() ? "Arial" : fontName;
-  buffer.fontSize = fontSize == 0 ? 8 : fontSize;
-  buffer.foreColour = colour;
-  buffer.currentX = x;
-  buffer.currentY = y;
-  Print(buffer, text);
+void DrawText(Int16 x, Int16 y, const std::string& text, const std::string& fontName,
+              Int16 fontSize, Colour colour) {
+  DrawState& state = fGame::pBufferDrawing;
+  state.fontName = fontName.empty() ? "Arial" : fontName;
+  state.fontSize = fontSize == 0 ? 8 : fontSize.Value();
+  state.foreColour = colour;
+  state.currentX = x.Value();
+  state.currentY = y.Value();
+  Print(fGame::pBuffer, state, text);
 }
 
-void SetPenWidth(std::int16_t width) {
+void SetPenWidth(Int16 width) {
   if (width < 1) Fatal("Invalid property value");
-  fGame::pBuffer.penWidth = width;
+  fGame::pBufferDrawing.penWidth = width.Value();
 }
 
 void DrawLine(float x1, float y1, float x2, float y2, Colour colour) {
-  platform::DrawLine(fGame::pBuffer, x1, y1, x2, y2, colour);
+  platform::DrawLine(fGame::pBuffer, fGame::pBufferDrawing, x1, y1, x2, y2, colour);
 }
 
 }  // namespace kv::mMotor

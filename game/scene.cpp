@@ -19,9 +19,9 @@ std::string Decimal(Int16 value) { return std::to_string(value.Value()); }
 
 void DrawScene(double needleAngle) {
   ClearBuffer();
-  DrawSprite(3, 485, 150, 150, SlotMeter.Value());
-  DrawSprite(200, 500, 96, 96, (State.Water + 2).Value());  // 2 empty ... 5 full
-  if (State.WhiskShown == True) DrawSprite(480, 480, 150, 150, SlotWhisk.Value());
+  DrawSprite(3, 485, 150, 150, SlotMeter);
+  DrawSprite(200, 500, 96, 96, State.Water + 2);  // 2 empty ... 5 full
+  if (State.WhiskShown == True) DrawSprite(480, 480, 150, 150, SlotWhisk);
 
   SetPenWidth(3);
   // The needle's pi is the five-decimal one the gauge was drawn for.

@@ -1,14 +1,7 @@
 #include "game/state.h"
 
-#include "platform/system.h"
-
-namespace kv {
-
-void OverflowError() { platform::Fatal("Overflow"); }
-
-namespace mGame {
+namespace kv::mGame {
 
 GameState State;
 
-}  // namespace mGame
-}  // namespace kv
+}  // namespace kv::mGame

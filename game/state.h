@@ -1,7 +1,7 @@
 // Everything the game remembers from tick to tick.
 #pragma once
 
-#include "game/int16.h"
+#include "engine/int16.h"
 
 namespace kv::mGame {
 

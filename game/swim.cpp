@@ -23,7 +23,7 @@ void SwimTick() {
   s.SwimCount = s.SwimCount + 1;
   SetBackground("pulahdus.jpg", 0);
   if (s.SwimSoundPlayed == False) {
-    PlaySound(SoundSwim.Value());
+    PlaySound(SoundSwim);
     s.SwimSoundPlayed = True;
   }
   ClearBuffer();

@@ -12,7 +12,7 @@ using namespace kv::mMotor;
 
 namespace {
 
-bool Pressed(std::int16_t keyCode) { return KeyDown(keyCode) == True.Value(); }
+bool Pressed(Int16 keyCode) { return KeyDown(keyCode) == True; }
 
 // Int(v): the largest whole number not above v.
 float Int(float v) { return std::floor(v); }
@@ -26,11 +26,11 @@ bool SaunaRules(double& needleAngle) {
 
   // Both limits end the game, but the rest of this tick still counts.
   if (s.Temperature > 110) {
-    PlaySound(SoundTooHot.Value());
+    PlaySound(SoundTooHot);
     s.Playing = False;
   }
   if (s.Temperature < 60) {
-    PlaySound(SoundTooCold.Value());
+    PlaySound(SoundTooCold);
     s.Playing = False;
   }
 
@@ -45,7 +45,7 @@ bool SaunaRules(double& needleAngle) {
 
   if (Pressed(kKeySpace)) {
     if (s.Water < 1) {
-      PlaySound(SoundWaterOut.Value());
+      PlaySound(SoundWaterOut);
       s.Water = 0;
       s.Playing = False;
       return false;
@@ -73,7 +73,7 @@ bool SaunaRules(double& needleAngle) {
                             static_cast<double>(s.Points) + 1);
   }
 
-  if (KeyDown(kKeyO) == False.Value()) s.RefillArmed = True;
+  if (KeyDown(kKeyO) == False) s.RefillArmed = True;
   if (Pressed(kKeyI)) {
     if (s.RefillArmed == True && s.Water < 3) s.Water = s.Water + 1;
     s.RefillArmed = False;

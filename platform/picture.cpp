@@ -1,18 +1,14 @@
 #include "platform/picture.h"
 
-#include <SDL.h>
 #include <SDL_image.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <turbojpeg.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
+#include "platform/file.h"
+#include "platform/handles.h"
 #include "platform/system.h"
 
 namespace kv::platform {
@@ -30,9 +26,9 @@ bool SizeAllowed(long long width, long long height) {
 
 // ---- JPEG ------------------------------------------------------------------------------------
 
-// One decompressor for the whole run: creating it costs more than decoding a small picture.
-std::mutex jpegMutex;
-tjhandle jpegHandle = nullptr;
+// One decompressor, kept for the program's life: creating it costs more than decoding a small
+// picture.
+JpegPtr jpegHandle;
 
 std::optional<Image> DecodeJpegWith(tjhandle handle, const unsigned char* data, std::size_t size) {
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
@@ -62,15 +58,11 @@ std::optional<Image> DecodeJpegWith(tjhandle handle, const unsigned char* data, 
 }
 
 std::optional<Image> DecodeJpeg(const unsigned char* data, std::size_t size) {
-  std::lock_guard lock(jpegMutex);
-  if (!jpegHandle) jpegHandle = tjInitDecompress();
+  if (!jpegHandle) jpegHandle.reset(tjInitDecompress());
   if (!jpegHandle) return std::nullopt;
-  std::optional<Image> image = DecodeJpegWith(jpegHandle, data, size);
-  if (!image) {
-    // A failed decode can leave the handle failing every later call: start afresh next time.
-    tjDestroy(jpegHandle);
-    jpegHandle = nullptr;
-  }
+  std::optional<Image> image = DecodeJpegWith(jpegHandle.get(), data, size);
+  // A failed decode can leave the handle failing every later call: start afresh next time.
+  if (!image) jpegHandle.reset();
   return image;
 }
 
@@ -137,13 +129,11 @@ bool BmpHeaderSane(const unsigned char* data, std::size_t size) {
 
 std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size) {
   if (!BmpHeaderSane(data, size)) return std::nullopt;
-  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  const RWopsPtr rw(SDL_RWFromConstMem(data, static_cast<int>(size)));
   if (!rw) return std::nullopt;
-  SDL_Surface* loaded = IMG_LoadBMP_RW(rw);
-  SDL_RWclose(rw);
+  const SurfacePtr loaded(IMG_LoadBMP_RW(rw.get()));
   if (!loaded) return std::nullopt;
-  SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_XRGB8888, 0);
-  SDL_FreeSurface(loaded);
+  const SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_XRGB8888, 0));
   if (!converted) return std::nullopt;
 
   std::optional<Image> result;
@@ -161,65 +151,10 @@ std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size) {
     }
     result = std::move(image);
   }
-  SDL_FreeSurface(converted);
   return result;
 }
 
 // ---- Files -----------------------------------------------------------------------------------
-
-[[noreturn]] void CannotRead(const std::string& path, int error) {
-  Fatal("Cannot read file: " + path + " (" + std::strerror(error) + ")");
-}
-
-// Reads the whole file into buffer (reused between calls: the same pictures load every tick).
-// Answers false where the file is larger than any picture could be.
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& buffer, std::size_t& size) {
-  // Non-blocking, so that opening a FIFO by mistake cannot hang; such files are refused below.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT) Fatal("File not found: " + path);
-    CannotRead(path, error);
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    const int error = errno;
-    close(fd);
-    CannotRead(path, error);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    CannotRead(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-  }
-  if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) {
-    close(fd);
-    return false;
-  }
-  // One byte beyond the expected size shows whether the file grew while being read.
-  const std::size_t want = static_cast<std::size_t>(info.st_size) + 1;
-  if (buffer.size() < want) buffer.resize(want);
-  size = 0;
-  for (;;) {
-    if (size == buffer.size()) {
-      if (buffer.size() > kMaxFileBytes) {
-        close(fd);
-        return false;
-      }
-      buffer.resize(buffer.size() * 2);
-    }
-    const ssize_t got = read(fd, buffer.data() + size, buffer.size() - size);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      CannotRead(path, error);
-    }
-    size += static_cast<std::size_t>(got);
-  }
-  close(fd);
-  return size <= kMaxFileBytes;
-}
 
 }  // namespace
 
@@ -231,10 +166,12 @@ std::optional<Image> DecodePicture(const unsigned char* data, std::size_t size) 
 }
 
 Image LoadPicture(const std::string& path) {
-  thread_local std::vector<unsigned char> buffer;
-  std::size_t size = 0;
-  if (ReadWholeFile(path, buffer, size)) {
-    if (std::optional<Image> image = DecodePicture(buffer.data(), size)) return std::move(*image);
+  static std::vector<unsigned char> bytes;  // kept between loads: the same files load every tick
+  const int error = ReadWholeFile(path, kMaxFileBytes, bytes);
+  if (error == ENOENT) Fatal("File not found: " + path);
+  if (error != 0 && error != EFBIG) Fatal("Cannot read file: " + path + " (" + std::strerror(error) + ")");
+  if (error == 0) {
+    if (std::optional<Image> image = DecodePicture(bytes.data(), bytes.size())) return std::move(*image);
   }
   Fatal("Invalid picture: " + path);
 }

@@ -1,4 +1,5 @@
-// Pixel images and the drawing surfaces the window keeps: block transfers, clear, lines.
+// Pixel images and the drawing surfaces the window keeps: block transfers, clear, lines, and the
+// one clipping rule they all share.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,21 @@ using Pixel = std::uint32_t;
 constexpr Pixel ToPixel(Colour c) {
   return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
-constexpr Colour ToColour(Pixel p) { return ToPixel(p); }
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  bool Empty() const { return width <= 0 || height <= 0; }
+  bool Contains(long px, long py) const {
+    return px >= x && py >= y && px - x < width && py - y < height;
+  }
+};
+
+// The part of a that lies inside b: every clip in the drawing code goes through here.
+Rect Intersect(const Rect& a, const Rect& b);
 
 struct Image {
   int width = 0;
@@ -26,30 +41,28 @@ struct Image {
   const Pixel& At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
   Pixel& At(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
   bool Empty() const { return width == 0 || height == 0; }
+  Rect Bounds() const { return Rect{0, 0, width, height}; }
 };
 
 Image MakeImage(int width, int height, Pixel fill);
 
-// A drawing surface that keeps its image between repaints, with a background picture and
-// base colour for clearing, and the text and line state of a classic picture box.
-struct Area {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
+// A drawing surface that keeps its image between repaints, with a background picture and base
+// colour for clearing. Coordinates start at the corner of its drawing area, which lies inside
+// its border, if it has one.
 struct Surface {
   Image image;
-  Area area;  // the drawing area inside the image (inside a border); coordinates start at its corner
-  Image picture;                // background picture, drawn unscaled at (0, 0) by Clear
-  Colour backColour = 0xC0C0C0; // base colour under the picture
-  bool growsToPicture = false;  // a sprite holder takes the size of the picture put into it
+  Rect area;                     // the drawing area, in image pixels
+  Image picture;                 // background picture, drawn unscaled at (0, 0) by Clear
+  Colour backColour = 0xC0C0C0;  // base colour under the picture
+  bool growsToPicture = false;   // a sprite holder takes the size of the picture put into it
+};
 
-  // Text and lines, in drawing units: pixel = unit * scale.
+// What text and lines are drawn with. Only the back buffer has it.
+struct DrawState {
+  // Text and lines are placed in drawing units: pixel = unit * scale.
   double scaleX = 1.0;
   double scaleY = 1.0;
-  double currentX = 0.0;
+  double currentX = 0.0;  // where the next text begins
   double currentY = 0.0;
   std::string fontName = "Arial";
   double fontSize = 8.0;  // points
@@ -76,20 +89,20 @@ enum class RasterOp : std::uint32_t {
   SrcInvert = 0x660046,  // dest = dest XOR src
 };
 
-// Block transfer of width x height pixels from (srcX, srcY) of src to (x, y) of dest, bit by bit on
-// every channel, in each surface's drawing-area coordinates. The destination rectangle is clipped
-// to dest's drawing area. Pixels whose source would lie outside
-// src's drawing area are left untouched in dest: a block larger than its source copies only what exists.
-// Answers whether any pixel was transferred.
+// Block transfer of width x height pixels from (srcX, srcY) of src to (x, y) of dest, bit by bit
+// on every channel, in each surface's drawing-area coordinates. The block is clipped to dest's
+// drawing area, and pixels whose source would lie outside src's drawing area are left untouched:
+// a block larger than its source copies only what exists. Answers whether any pixel moved.
 bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& src, int srcX,
             int srcY, RasterOp op);
 
-// A straight line between two points in drawing units, in the surface's pen width (pixels),
-// with round ends. Neither the text colour nor the current position changes.
-void DrawLine(Surface& surface, double x1, double y1, double x2, double y2, Colour colour);
+// A straight line between two points in drawing units, in the pen's width (pixels), with round
+// ends. Neither the text colour nor the current position changes.
+void DrawLine(Surface& surface, const DrawState& state, double x1, double y1, double x2, double y2,
+              Colour colour);
 
-// The same line in pixel coordinates, for callers that have already scaled.
-void DrawLinePixels(Image& image, double x1, double y1, double x2, double y2, int width,
-                    Pixel pixel);
+// The same line in image pixels, clipped to clip.
+void DrawLinePixels(Image& image, const Rect& clip, double x1, double y1, double x2, double y2,
+                    int width, Pixel pixel);
 
 }  // namespace kv::platform

@@ -1,16 +1,13 @@
 #include "platform/sound.h"
 
-#include <SDL.h>
+#include <dlfcn.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/file.h"
+#include "platform/handles.h"
 
 namespace kv::platform {
 
@@ -18,7 +15,7 @@ namespace {
 
 // The game's sounds are short effects. Anything much larger is not one of them, and a bound
 // here keeps a damaged file from costing the game its memory.
-constexpr long long kMaxWaveFileBytes = 32LL << 20;
+constexpr std::size_t kMaxWaveFileBytes = 32u << 20;
 constexpr long long kMaxPlayBytes = 64LL << 20;  // about six minutes at the device's format
 
 bool audioStarted = false;
@@ -79,27 +76,6 @@ bool ClampChunkSizes(std::vector<Uint8>& file) {
   return true;
 }
 
-bool ReadWaveFile(const std::string& path, std::vector<Uint8>& file) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer and freeze the game mid-tick.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-            info.st_size <= kMaxWaveFileBytes;
-  if (ok) {
-    file.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t got = 0;
-    while (ok && got < file.size()) {
-      const ssize_t n = read(fd, file.data() + got, file.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) got += static_cast<std::size_t>(n);
-    }
-  }
-  close(fd);
-  return ok;
-}
-
 int FrameBytes(SDL_AudioFormat format, int channels) {
   return static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
 }
@@ -107,16 +83,18 @@ int FrameBytes(SDL_AudioFormat format, int channels) {
 // The file's sound in the device's format; empty if it cannot be played.
 std::vector<Uint8> LoadForDevice(const std::string& path) {
   std::vector<Uint8> file;
-  if (!ReadWaveFile(path, file) || !ClampChunkSizes(file)) return {};
+  if (ReadWholeFile(path, kMaxWaveFileBytes, file) != 0 || !ClampChunkSizes(file)) return {};
 
   SDL_AudioSpec wave{};
-  Uint8* samples = nullptr;
+  Uint8* loaded = nullptr;
   Uint32 length = 0;
   SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-  if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &wave, &samples, &length) == nullptr) {
+  // The loader closes rw itself (its second argument), whatever it answers.
+  if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &wave, &loaded, &length) == nullptr) {
     SDL_ClearError();
     return {};
   }
+  const WavPtr samples(loaded);
   std::vector<Uint8> out;
   const int inFrame = FrameBytes(wave.format, wave.channels);
   const int outFrame = FrameBytes(deviceFormat.format, deviceFormat.channels);
@@ -131,10 +109,10 @@ std::vector<Uint8> LoadForDevice(const std::string& path) {
                                         deviceFormat.format, deviceFormat.channels, deviceFormat.freq);
     const auto bytes = static_cast<std::size_t>(frames * inFrame);
     if (built == 0) {
-      out.assign(samples, samples + bytes);
+      out.assign(samples.get(), samples.get() + bytes);
     } else if (built > 0) {
       out.resize(bytes * static_cast<std::size_t>(cvt.len_mult));
-      std::memcpy(out.data(), samples, bytes);
+      std::memcpy(out.data(), samples.get(), bytes);
       cvt.buf = out.data();
       cvt.len = static_cast<int>(bytes);
       if (SDL_ConvertAudio(&cvt) == 0) {
@@ -145,15 +123,29 @@ std::vector<Uint8> LoadForDevice(const std::string& path) {
       }
     }
   }
-  SDL_FreeWAV(samples);
   SDL_ClearError();
   return out;
+}
+
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL loads the ALSA library itself, and ALSA writes its complaints (no sound card, say) straight
+// to stderr. A handler set on the same library, before SDL opens it, keeps them quiet. The handle
+// stays open for the program's life so that the handler stays in place.
+void SilenceAlsa() {
+  static void* const alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (void* set = dlsym(alsa, "snd_lib_error_set_handler")) {
+    reinterpret_cast<int (*)(Handler)>(set)(&Quiet);
+  }
 }
 
 }  // namespace
 
 void InitSound() {
   if (audioStarted) return;
+  SilenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     SDL_ClearError();
     return;
@@ -176,8 +168,6 @@ void InitSound() {
   }
   SDL_PauseAudioDevice(device, 0);
 }
-
-bool SoundDeviceOpen() { return device != 0; }
 
 void PlayWave(const std::string& path) {
   if (device == 0) return;

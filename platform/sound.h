@@ -10,7 +10,4 @@ void InitSound();
 void PlayWave(const std::string& path);
 void ShutdownSound();
 
-// Whether InitSound found a device to play on (false before it and after ShutdownSound).
-bool SoundDeviceOpen();
-
 }  // namespace kv::platform

@@ -3,29 +3,21 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <exception>
 #include <string>
 
+#include "platform/handles.h"
+#include "platform/report.h"
 #include "platform/video.h"
 
 namespace kv::platform {
 
 namespace {
-
-// A message box needs a real display; on the headless drivers it would fail or, worse, wait.
-bool RealDisplayOpen() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
-         std::strcmp(driver, "offscreen") != 0;
-}
 
 std::string FolderOf(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -42,38 +34,62 @@ std::string FindProgramFolder() {
     std::free(real);
     return folder;
   }
-  if (char* base = SDL_GetBasePath()) {
-    std::string folder = base;
-    SDL_free(base);
+  if (const SdlStringPtr base{SDL_GetBasePath()}) {
+    std::string folder = base.get();
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (!folder.empty()) return folder == "/" ? std::string() : folder;
   }
   Fatal("Cannot find the program's folder");
 }
 
-}  // namespace
-
-[[noreturn]] void Fatal(std::string_view error) {
-  // A failure while reporting a failure (from the message box, or from SDL shutting down) must
-  // not report again or loop: the first report stands.
-  static std::atomic<bool> reporting{false};
-  if (reporting.exchange(true)) std::_Exit(1);
+// Every failure ends here. A failure while reporting one (from the message box, or from SDL
+// shutting down) must not report again or loop: the first report stands.
+[[noreturn]] void End(std::string_view kind, std::string_view error, bool onScreen) {
+  static bool reporting = false;
+  if (reporting) std::_Exit(1);
+  reporting = true;
 
   // One line, whatever the error text holds.
-  std::string line = "kiuvola2004: run-time error: ";
+  std::string line = "kiuvola2004: ";
+  line += kind;
+  line += ": ";
   for (char c : error) line.push_back(c == '\n' || c == '\r' ? ' ' : c);
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 
-  if (RealDisplayOpen()) {
+  if (onScreen && DisplayOpen()) {
     const std::string text = "Run-time error:\n\n" + std::string(error);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Kiuvola 2004", text.c_str(),
-                             GameWindowHandle());
+    // SDL's box needs the X server's core fonts, which many desktops no longer have.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Kiuvola 2004", text.c_str(),
+                                 GameWindowHandle()) != 0) {
+      ShowReportWindow("Kiuvola 2004", text);
+    }
   }
   SDL_Quit();
   std::_Exit(1);
 }
+
+void OnTerminate() {
+  std::string what = "Unexpected error";
+  if (const std::exception_ptr failure = std::current_exception()) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      what += std::string(": ") + e.what();
+    } catch (...) {
+    }
+  }
+  End("run-time error", what, true);
+}
+
+}  // namespace
+
+[[noreturn]] void Fatal(std::string_view error) { End("run-time error", error, true); }
+
+[[noreturn]] void NoDisplay(std::string_view why) { End("no display", why, false); }
+
+void ReportUnhandledFailures() { std::set_terminate(OnTerminate); }
 
 const std::string& ProgramFolder() {
   static const std::string folder = FindProgramFolder();

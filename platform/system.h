@@ -8,9 +8,17 @@
 
 namespace kv::platform {
 
-// Ends the program: one line on stderr, a message box where a display exists, exit status 1.
-// Guarded against re-entry.
+// The one way out after a run-time failure: one line on stderr, the same report on screen where a
+// display is open (SDL's message box, or where that cannot be shown, a small window of the game's
+// own, until the player dismisses it), and exit status 1. Guarded against re-entry.
 [[noreturn]] void Fatal(std::string_view error);
+
+// The same way out where no display can be had: the line on stderr alone, saying why.
+[[noreturn]] void NoDisplay(std::string_view why);
+
+// Sends what would otherwise end the program in std::terminate (an uncaught exception, say)
+// through Fatal.
+void ReportUnhandledFailures();
 
 // The folder of the executable's real file (links resolved), without a trailing "/".
 const std::string& ProgramFolder();

@@ -1,18 +1,16 @@
 #include "platform/text.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "platform/handles.h"
 
 namespace kv::platform {
 
@@ -20,7 +18,6 @@ namespace {
 
 // Fonts, their files and rendered texts are kept for the whole run: the game prints the same
 // few strings every tick, and none of this is cheap to redo.
-std::mutex textMutex;
 
 struct FontMatch {
   std::string file;
@@ -38,38 +35,37 @@ FontMatch FallbackFont(int weight) {
 FontMatch QueryFontconfig(const std::string& family, int weight) {
   static const bool ready = FcInit() == FcTrue;
   if (!ready) return FallbackFont(weight);
-  FcPattern* pattern = FcPatternCreate();
+  const FcPatternPtr pattern(FcPatternCreate());
   if (!pattern) return FallbackFont(weight);
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
+  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
+  const FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
   if (!match) return FallbackFont(weight);
 
   FontMatch found;
   FcChar8* file = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+  if (FcPatternGetString(match.get(), FC_FILE, 0, &file) == FcResultMatch && file) {
     found.file = reinterpret_cast<const char*>(file);
     int index = 0;
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) found.index = index;
+    if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch) found.index = index;
     int faceWeight = FC_WEIGHT_REGULAR;
     double faceWeightD = 0;
-    if (FcPatternGetInteger(match, FC_WEIGHT, 0, &faceWeight) != FcResultMatch) {
-      faceWeight = FcPatternGetDouble(match, FC_WEIGHT, 0, &faceWeightD) == FcResultMatch
+    if (FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &faceWeight) != FcResultMatch) {
+      faceWeight = FcPatternGetDouble(match.get(), FC_WEIGHT, 0, &faceWeightD) == FcResultMatch
                        ? static_cast<int>(faceWeightD)
                        : FC_WEIGHT_REGULAR;
     }
     found.bold = faceWeight >= FC_WEIGHT_DEMIBOLD;
   }
-  FcPatternDestroy(match);
   return found.file.empty() ? FallbackFont(weight) : found;
 }
 
 const FontMatch& MatchFont(const std::string& family, int weight) {
+  // Kept for the program's life.
   static auto& cache = *new std::map<std::pair<std::string, int>, FontMatch>;
   auto key = std::make_pair(family, weight);
   auto it = cache.find(key);
@@ -84,17 +80,19 @@ TTF_Font* OpenFont(const FontMatch& match, int quarterPoints, bool syntheticBold
   static const bool ready = TTF_WasInit() > 0 || TTF_Init() == 0;
   if (!ready || match.file.empty()) return nullptr;
   using Key = std::tuple<std::string, int, int, bool>;
-  // Never destroyed: the fonts stay open until the process ends, and stay reachable for leak checks.
-  static auto& fonts = *new std::map<Key, TTF_Font*>;
+  // Kept for the program's life: the fonts stay open until the process ends, and stay reachable
+  // for leak checks.
+  static auto& fonts = *new std::map<Key, FontPtr>;
   Key key{match.file, match.index, quarterPoints, syntheticBold};
   auto it = fonts.find(key);
-  if (it != fonts.end()) return it->second;
-  TTF_Font* font = quarterPoints % 4 == 0
-                       ? TTF_OpenFontIndexDPI(match.file.c_str(), quarterPoints / 4, match.index, 96, 96)
-                       : TTF_OpenFontIndexDPI(match.file.c_str(), quarterPoints, match.index, 24, 24);
-  if (font && syntheticBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-  fonts.emplace(std::move(key), font);  // a font that fails to open is not retried every tick
-  return font;
+  if (it != fonts.end()) return it->second.get();
+  FontPtr font(quarterPoints % 4 == 0 ? TTF_OpenFontIndexDPI(match.file.c_str(), quarterPoints / 4,
+                                                             match.index, 96, 96)
+                                      : TTF_OpenFontIndexDPI(match.file.c_str(), quarterPoints,
+                                                             match.index, 24, 24));
+  if (font && syntheticBold) TTF_SetFontStyle(font.get(), TTF_STYLE_BOLD);
+  // A font that fails to open is not retried every tick.
+  return fonts.emplace(std::move(key), std::move(font)).first->second.get();
 }
 
 // A rendered text, kept as its coverage only: the colour is applied while blending.
@@ -108,6 +106,7 @@ struct Rendered {
 };
 
 const Rendered* Render(TTF_Font* font, std::string_view text) {
+  // The last few texts, kept for the program's life.
   static std::vector<Rendered> cache;
   static std::uint64_t clock = 0;
   constexpr std::size_t kCacheSize = 16;
@@ -120,18 +119,13 @@ const Rendered* Render(TTF_Font* font, std::string_view text) {
   }
 
   const std::string terminated(text);
-  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, terminated.c_str(), SDL_Color{255, 255, 255, 255});
+  SurfacePtr surface(TTF_RenderUTF8_Blended(font, terminated.c_str(), SDL_Color{255, 255, 255, 255}));
   if (!surface) return nullptr;
   if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(surface);
-    surface = converted;
+    surface.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     if (!surface) return nullptr;
   }
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-    SDL_FreeSurface(surface);
-    return nullptr;
-  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface.get()) != 0) return nullptr;
 
   Rendered r;
   r.font = font;
@@ -145,8 +139,7 @@ const Rendered* Render(TTF_Font* font, std::string_view text) {
     std::uint8_t* out = r.alpha.data() + static_cast<std::size_t>(y) * r.width;
     for (int x = 0; x < r.width; ++x) out[x] = static_cast<std::uint8_t>(row[x] >> 24);
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_FreeSurface(surface);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface.get());
 
   r.lastUse = clock;
   if (cache.size() < kCacheSize) {
@@ -160,16 +153,11 @@ const Rendered* Render(TTF_Font* font, std::string_view text) {
 }
 
 // out = src * a + dst * (1 - a) per channel, rounded; the X byte stays zero.
-void BlendOnto(Image& image, const Area& area, int left, int top, const Rendered& glyphs, Pixel colour) {
-  const int clipLeft = std::max(area.x, 0);
-  const int clipTop = std::max(area.y, 0);
-  const int clipRight = std::min(area.x + area.width, image.width);
-  const int clipBottom = std::min(area.y + area.height, image.height);
-  const int x0 = std::max(left, clipLeft);
-  const int y0 = std::max(top, clipTop);
-  const int x1 = static_cast<int>(std::min<long long>(static_cast<long long>(left) + glyphs.width, clipRight));
-  const int y1 = static_cast<int>(std::min<long long>(static_cast<long long>(top) + glyphs.height, clipBottom));
-  if (x0 >= x1 || y0 >= y1) return;
+void BlendOnto(Image& image, const Rect& area, int left, int top, const Rendered& glyphs,
+               Pixel colour) {
+  const Rect box = Intersect(Rect{left, top, glyphs.width, glyphs.height}, Intersect(area, image.Bounds()));
+  if (box.Empty()) return;
+  const int x0 = box.x, y0 = box.y, x1 = box.x + box.width, y1 = box.y + box.height;
 
   const std::uint32_t sr = (colour >> 16) & 0xFF, sg = (colour >> 8) & 0xFF, sb = colour & 0xFF;
   const auto mix = [](std::uint32_t s, std::uint32_t d, std::uint32_t a) {
@@ -192,34 +180,46 @@ void BlendOnto(Image& image, const Area& area, int left, int top, const Rendered
   }
 }
 
-}  // namespace
-
-std::string FindFontFile(const std::string& family, int weight) {
-  std::lock_guard lock(textMutex);
-  return MatchFont(family, weight).file;
+// The font the state names, opened; null where none could be had.
+TTF_Font* FontFor(const DrawState& state) {
+  const double size = state.fontSize;
+  if (!(size > 0.0 && size <= 1000.0)) return nullptr;
+  const int quarterPoints = std::max(1, static_cast<int>(std::lround(size * 4.0)));
+  const FontMatch& match =
+      MatchFont(state.fontName.empty() ? "Arial" : state.fontName, state.fontWeight);
+  return OpenFont(match, quarterPoints, state.fontWeight >= 600 && !match.bold);
 }
 
-void Print(Surface& surface, std::string_view text) {
-  if (text.empty()) return;
-  const double size = surface.fontSize;
-  if (!(size > 0.0 && size <= 1000.0)) return;
-  const int quarterPoints = std::max(1, static_cast<int>(std::lround(size * 4.0)));
+}  // namespace
 
-  std::lock_guard lock(textMutex);
-  const FontMatch& match = MatchFont(surface.fontName.empty() ? "Arial" : surface.fontName, surface.fontWeight);
-  TTF_Font* font = OpenFont(match, quarterPoints, surface.fontWeight >= 600 && !match.bold);
-  if (!font) return;
+bool Print(Surface& surface, DrawState& state, std::string_view text) {
+  TTF_Font* font = FontFor(state);
+  if (!font) return false;
+  if (text.empty()) return true;
   const Rendered* glyphs = Render(font, text);
-  if (!glyphs || glyphs->width <= 0 || glyphs->height <= 0) return;
+  if (!glyphs || glyphs->width <= 0 || glyphs->height <= 0) return true;
 
-  const double px = surface.area.x + surface.currentX * surface.scaleX;
-  const double py = surface.area.y + surface.currentY * surface.scaleY;
+  const double px = surface.area.x + state.currentX * state.scaleX;
+  const double py = surface.area.y + state.currentY * state.scaleY;
   constexpr double kFar = 1e9;  // beyond any image: nothing to draw, and no integer overflow
   if (std::abs(px) < kFar && std::abs(py) < kFar) {
-    BlendOnto(surface.image, surface.area, static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)),
-              *glyphs, ToPixel(surface.foreColour) & 0x00FFFFFFu);
+    BlendOnto(surface.image, surface.area, static_cast<int>(std::lround(px)),
+              static_cast<int>(std::lround(py)), *glyphs, ToPixel(state.foreColour) & 0x00FFFFFFu);
   }
-  if (surface.scaleX != 0.0) surface.currentX += glyphs->width / surface.scaleX;
+  if (state.scaleX != 0.0) state.currentX += glyphs->width / state.scaleX;
+  return true;
+}
+
+std::optional<Rect> MeasureText(const DrawState& state, std::string_view text) {
+  TTF_Font* font = FontFor(state);
+  if (!font) return std::nullopt;
+  int width = 0, height = TTF_FontHeight(font);
+  const std::string terminated(text);
+  if (!text.empty() && TTF_SizeUTF8(font, terminated.c_str(), &width, &height) != 0) {
+    SDL_ClearError();
+    return std::nullopt;
+  }
+  return Rect{0, 0, width, height};
 }
 
 }  // namespace kv::platform

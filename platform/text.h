@@ -1,19 +1,20 @@
 // Text on a surface: fonts found by name through the system's font configuration.
 #pragma once
 
-#include <string>
+#include <optional>
 #include <string_view>
 
 #include "platform/raster.h"
 
 namespace kv::platform {
 
-// The font file the system offers for a family name and weight: "Arial" becomes its
-// metric-compatible substitute, an unknown name the system's own choice.
-std::string FindFontFile(const std::string& family, int weight);
+// Prints UTF-8 text with its top-left corner at the state's current position (drawing units), in
+// its font and text colour, on a transparent background, clipped to the surface's drawing area.
+// The current position moves on past the text. Answers false where no font could be had (an
+// unknown name is replaced by the system's own choice, so that means no font at all).
+bool Print(Surface& surface, DrawState& state, std::string_view text);
 
-// Prints UTF-8 text with its top-left corner at the surface's current position (drawing units),
-// in its font and text colour, on a transparent background.
-void Print(Surface& surface, std::string_view text);
+// The width and height in pixels that Print would cover; empty where no font could be had.
+std::optional<Rect> MeasureText(const DrawState& state, std::string_view text);
 
 }  // namespace kv::platform

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/system.h"
+
 namespace kv::platform {
 
 namespace {
@@ -14,6 +16,11 @@ struct Timer {
 
 std::vector<Timer> timers;
 
+Timer& TimerAt(TimerId id) {
+  if (id < 0 || static_cast<std::size_t>(id) >= timers.size()) Fatal("Invalid timer");
+  return timers[static_cast<std::size_t>(id)];
+}
+
 }  // namespace
 
 TimerId CreateTimer(Millis interval, bool enabled, Millis now) {
@@ -23,14 +30,14 @@ TimerId CreateTimer(Millis interval, bool enabled, Millis now) {
 }
 
 void StartTimer(TimerId id, Millis now) {
-  Timer& timer = timers.at(static_cast<std::size_t>(id));
+  Timer& timer = TimerAt(id);
   timer.enabled = true;
   timer.deadline = now + timer.interval;
 }
 
-void StopTimer(TimerId id) { timers.at(static_cast<std::size_t>(id)).enabled = false; }
+void StopTimer(TimerId id) { TimerAt(id).enabled = false; }
 
-bool TimerEnabled(TimerId id) { return timers.at(static_cast<std::size_t>(id)).enabled; }
+bool TimerEnabled(TimerId id) { return TimerAt(id).enabled; }
 
 void StopAllTimers() {
   for (Timer& timer : timers) timer.enabled = false;

@@ -1,15 +1,13 @@
 #include "platform/video.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "platform/handles.h"
 #include "platform/input.h"
 #include "platform/system.h"
 
@@ -17,7 +15,7 @@ namespace kv::platform {
 
 namespace {
 
-SDL_Window* window = nullptr;
+WindowPtr window;
 Uint32 windowId = 0;
 bool videoStarted = false;
 bool frameShown = false;  // the window surface holds a frame that an expose can put back
@@ -57,51 +55,61 @@ void ForgetHeldKeys() {
   ReleaseAllKeys();
 }
 
-// The SDL error is worth showing only when SDL_Init itself failed; after a quiet fallback it is
-// left over from a probe and would mislead.
-[[noreturn]] void NoDisplay(bool withError) {
-  const char* error = withError ? SDL_GetError() : nullptr;
-  std::string line = "kiuvola2004: no display: cannot open a window (is DISPLAY set?)";
-  if (error != nullptr && *error != '\0') line += std::string(": ") + error;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  SDL_Quit();
-  std::exit(1);
+// The drivers that open no screen. A game on one of them would run unseen, so they are taken only
+// when asked for by name.
+bool Headless(const char* driver) {
+  return driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
-// True if SDL_VIDEODRIVER names exactly this driver, as SDL itself matches it.
-bool DriverAskedFor(const char* driver) {
-  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  return asked != nullptr && std::strcmp(asked, driver) == 0;
+const char* NonEmptyEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Starts SDL's video on the display the environment names. Without one, it says so before any
+// driver is tried, so that no library prints its own complaint first.
+void StartVideo() {
+  const char* asked = NonEmptyEnv("SDL_VIDEODRIVER");
+  const char* x11 = NonEmptyEnv("DISPLAY");
+  const char* wayland = NonEmptyEnv("WAYLAND_DISPLAY");
+  if (asked == nullptr) {
+    if (x11 == nullptr && wayland == nullptr) NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (wayland == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+    videoStarted = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && (!Headless(driver) || asked != nullptr)) return;
+  }
+  if (asked != nullptr) NoDisplay(std::string("cannot start the video driver ") + asked);
+  if (x11 != nullptr && wayland != nullptr) {
+    NoDisplay(std::string("cannot open display ") + x11 + " nor Wayland display " + wayland);
+  }
+  if (x11 != nullptr) NoDisplay(std::string("cannot open display ") + x11);
+  NoDisplay(std::string("cannot open Wayland display ") + wayland);
 }
 
 void SetIcon(const char* iconPath) {
   if (iconPath == nullptr || *iconPath == '\0') return;
-  SDL_Surface* loaded = SDL_LoadBMP(iconPath);
-  if (loaded == nullptr) {
-    SDL_ClearError();
-    return;
-  }
+  const SurfacePtr loaded(SDL_LoadBMP(iconPath));
   // Keyed by its exact colour, whatever the file's pixel layout: a palette's nearest match to
   // magenta must not turn a real colour transparent.
-  SDL_Surface* icon = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (icon == nullptr) {
+  const SurfacePtr icon(loaded ? SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0)
+                               : nullptr);
+  if (!icon) {
     SDL_ClearError();
     return;
   }
-  if (SDL_LockSurface(icon) == 0) {
+  if (SDL_LockSurface(icon.get()) == 0) {
     for (int y = 0; y < icon->h; ++y) {
       auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(icon->pixels) + y * icon->pitch);
       for (int x = 0; x < icon->w; ++x) {
         if ((row[x] & 0x00FFFFFFu) == 0x00FF00FFu) row[x] = 0;
       }
     }
-    SDL_UnlockSurface(icon);
-    SDL_SetWindowIcon(window, icon);
+    SDL_UnlockSurface(icon.get());
+    SDL_SetWindowIcon(window.get(), icon.get());
   }
-  SDL_FreeSurface(icon);
 }
 
 std::optional<Event> Handle(const SDL_Event& e) {
@@ -120,7 +128,7 @@ std::optional<Event> Handle(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_EXPOSED:
           // The surface still holds the last frame; it only has to be put on screen again.
-          if (frameShown && SDL_UpdateWindowSurface(window) != 0) SDL_ClearError();
+          if (frameShown && SDL_UpdateWindowSurface(window.get()) != 0) SDL_ClearError();
           break;
         default:
           break;
@@ -160,76 +168,71 @@ void CreateGameWindow(const WindowSpec& wanted) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A small window among others: the desktop's compositor stays on.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-
   SDL_ClearError();
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) NoDisplay(true);
-  videoStarted = true;
-  // With no display SDL quietly picks a driver that has no screen; the game would run unseen.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr) NoDisplay(false);
-  for (const char* headless : {"offscreen", "dummy"}) {
-    if (std::strcmp(driver, headless) == 0 && !DriverAskedFor(headless)) NoDisplay(false);
-  }
+  if (!videoStarted) StartVideo();
   SDL_ClearError();
 
-  if (window != nullptr) SDL_DestroyWindow(window);
-  window = SDL_CreateWindow(wanted.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            wanted.width, wanted.height, SDL_WINDOW_HIDDEN);
-  if (window == nullptr) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
-  windowId = SDL_GetWindowID(window);
+  window.reset(SDL_CreateWindow(wanted.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                wanted.width, wanted.height, SDL_WINDOW_HIDDEN));
+  if (!window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
+  windowId = SDL_GetWindowID(window.get());
   frameShown = false;
   heldAs.fill(std::nullopt);
   SetIcon(wanted.iconPath);
 }
 
 void ShowGameWindow() {
-  if (window == nullptr) return;
-  SDL_ShowWindow(window);
-  SDL_RaiseWindow(window);
+  if (!window) return;
+  SDL_ShowWindow(window.get());
+  SDL_RaiseWindow(window.get());
 }
 
 void CloseGameWindow() {
-  if (window != nullptr) {
-    SDL_DestroyWindow(window);
-    window = nullptr;
-    windowId = 0;
-    frameShown = false;
-  }
+  window.reset();
+  windowId = 0;
+  frameShown = false;
   if (videoStarted) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     videoStarted = false;
   }
 }
 
-SDL_Window* GameWindowHandle() { return window; }
+SDL_Window* GameWindowHandle() { return window.get(); }
 
-void ShowFrame(const Image& client) {
-  if (window == nullptr || client.Empty()) return;
+bool DisplayOpen() {
+  return videoStarted && SDL_WasInit(SDL_INIT_VIDEO) != 0 && !Headless(SDL_GetCurrentVideoDriver());
+}
+
+bool CopyToWindow(SDL_Window* target, const Image& image) {
   // SDL answers its cached surface while it is valid and makes a new one after a size change.
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) Fatal(std::string("Cannot draw in the window: ") + SDL_GetError());
-
-  const int width = std::min(client.width, surface->w);
-  const int height = std::min(client.height, surface->h);
-  if (width <= 0 || height <= 0) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(target);
+  if (surface == nullptr) return false;
+  const Rect part = Intersect(image.Bounds(), Rect{0, 0, surface->w, surface->h});
+  if (part.Empty()) return true;
   const bool locked = SDL_MUSTLOCK(surface);
-  if (locked && SDL_LockSurface(surface) != 0) return;
-  const auto* src = reinterpret_cast<const Uint8*>(client.pixels.data());
+  if (locked && SDL_LockSurface(surface) != 0) return true;
+  const auto* src = reinterpret_cast<const Uint8*>(image.pixels.data());
   auto* dst = static_cast<Uint8*>(surface->pixels);
-  const int srcPitch = client.width * 4;
+  const int srcPitch = image.width * 4;
   if (surface->format->format == SDL_PIXELFORMAT_XRGB8888) {
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < part.height; ++y) {
       std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * surface->pitch,
-                  src + static_cast<std::ptrdiff_t>(y) * srcPitch, static_cast<std::size_t>(width) * 4);
+                  src + static_cast<std::ptrdiff_t>(y) * srcPitch,
+                  static_cast<std::size_t>(part.width) * 4);
     }
   } else {
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, src, srcPitch,
+    SDL_ConvertPixels(part.width, part.height, SDL_PIXELFORMAT_XRGB8888, src, srcPitch,
                       surface->format->format, dst, surface->pitch);
   }
   if (locked) SDL_UnlockSurface(surface);
-  if (SDL_UpdateWindowSurface(window) != 0) {
-    SDL_ClearError();
-    return;
+  if (SDL_UpdateWindowSurface(target) != 0) SDL_ClearError();
+  return true;
+}
+
+void ShowFrame(const Image& client) {
+  if (!window || client.Empty()) return;
+  if (!CopyToWindow(window.get(), client)) {
+    Fatal(std::string("Cannot draw in the window: ") + SDL_GetError());
   }
   frameShown = true;
 }

@@ -17,14 +17,17 @@ struct WindowSpec {
   const char* iconPath;  // a BMP; magenta is transparent. Empty or missing: no icon
 };
 
-// Opens the display and creates the window, not yet shown. No display: a clear message on
-// stderr and exit status 1.
+// Opens the display and creates the window, not yet shown. No display: one line on stderr that
+// says why, and exit status 1.
 void CreateGameWindow(const WindowSpec& window);
 void ShowGameWindow();
 void CloseGameWindow();
 
-// For the platform layer's failure report: the window to own its message box, null if none.
+// For the platform layer's failure report: the window to own its message box, null if none;
+// whether a display with a screen is open; and a whole image put into a window of its own.
 SDL_Window* GameWindowHandle();
+bool DisplayOpen();
+bool CopyToWindow(SDL_Window* window, const Image& image);
 
 // Copies a whole client-area image to the window, at once, with no wait for the screen's refresh.
 void ShowFrame(const Image& client);

@@ -1,6 +1,7 @@
 #include "window/fgame.h"
 
-#include "game/game.h"
+#include <string>
+
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/video.h"
@@ -11,6 +12,7 @@ using namespace kv::platform;
 
 Surface pShow;
 Surface pBuffer;
+DrawState pBufferDrawing;
 std::array<Surface, kSpriteSlots> pMask;
 std::array<Surface, kSpriteSlots> pPicture;
 TimerId main = -1;
@@ -21,9 +23,9 @@ namespace {
 
 constexpr Colour kButtonFace = 0xC8D0D4;  // the classic grey of a form and its picture boxes
 
+enum class Stage { Unopened, Loaded, Running };
+Stage stage = Stage::Unopened;
 bool closed = false;
-bool dirty = false;
-long long framesShown = 0;
 
 // The classic sunken edge: a grey-over-white outer ring and a dark-over-light inner one.
 void DrawSunkenEdge(Image& image) {
@@ -51,12 +53,13 @@ void Create() {
   DrawSunkenEdge(pShow.image);
 
   pBuffer = MakeSurface(kBufferWidth, kBufferHeight, kButtonFace);
-  pBuffer.fontName = "Arial";
-  pBuffer.fontWeight = 700;
-  pBuffer.fontSize = 6;
+  pBufferDrawing = DrawState{};
+  pBufferDrawing.fontName = "Arial";
+  pBufferDrawing.fontWeight = 700;
+  pBufferDrawing.fontSize = 6;
   // One drawing unit is 16.124987 x 15.409079 twips, at 15 twips to the pixel.
-  pBuffer.scaleX = 16.124987 / 15.0;
-  pBuffer.scaleY = 15.409079 / 15.0;
+  pBufferDrawing.scaleX = 16.124987 / 15.0;
+  pBufferDrawing.scaleY = 15.409079 / 15.0;
 
   for (int slot = 0; slot < kSpriteSlots; ++slot) {
     pMask[slot] = Surface{};
@@ -72,63 +75,53 @@ void Create() {
   Timer2 = CreateTimer(500, false, now);
 
   closed = false;
-  dirty = false;
-  framesShown = 0;
+}
+
+Event TickOf(TimerId timer) {
+  if (timer == main) return Event::MainTick;
+  return timer == Timer1 ? Event::Timer1Tick : Event::Timer2Tick;
 }
 
 void StartTimer(TimerId timer) { platform::StartTimer(timer, MonotonicMillis()); }
 
-void OnTimer(TimerId timer) {
-  if (closed) return;
-  if (timer == main) {
-    mGame::GameTick();
-  } else if (timer == Timer1) {
-    mGame::SteamTimerTick();
-  } else if (timer == Timer2) {
-    mGame::WhiskTimerTick();
-  }
-}
-
-void Invalidate() {
-  dirty = true;
-  ++framesShown;
-}
-
-long long FramesShown() { return framesShown; }
+void ShowDisplay() { ShowFrame(pShow.image); }
 
 void Close() {
   if (closed) return;
   closed = true;
   StopAllTimers();
+  ShutdownSound();
   CloseGameWindow();
 }
 
 bool Closed() { return closed; }
 
-int Run() {
-  Create();
-  const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
-  CreateGameWindow(WindowSpec{"Kiuvola 2004", kClientWidth, kClientHeight, icon.c_str()});
-  mGame::StartGame();  // a picture that cannot be read ends the program here, before it is shown
-  InitSound();
-  ShowGameWindow();
-  ShowFrame(pShow.image);
-
-  while (!closed) {
-    const Event event = WaitEvent();
-    if (event.kind == EventKind::Close) {
-      Close();
+Event NextEvent() {
+  if (closed) return Event::Closed;
+  switch (stage) {
+    case Stage::Unopened: {
+      Create();
+      const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
+      CreateGameWindow(WindowSpec{"Kiuvola 2004", kClientWidth, kClientHeight, icon.c_str()});
+      stage = Stage::Loaded;
+      return Event::Load;  // a picture that cannot be read ends the program here, unseen
+    }
+    case Stage::Loaded:
+      InitSound();
+      ShowGameWindow();
+      ShowDisplay();
+      stage = Stage::Running;
       break;
-    }
-    OnTimer(event.timer);
-    // Repaint once per handled tick, straight after it, and never wait for the screen.
-    if (dirty && !closed) {
-      ShowFrame(pShow.image);
-      dirty = false;
-    }
+    case Stage::Running:
+      break;
   }
-  ShutdownSound();
-  return 0;
+  if (closed) return Event::Closed;
+  const platform::Event event = WaitEvent();
+  if (event.kind == EventKind::Close) {
+    Close();
+    return Event::Closed;
+  }
+  return TickOf(event.timer);
 }
 
 }  // namespace kv::fGame

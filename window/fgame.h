@@ -1,5 +1,5 @@
-// The game window: its display, back buffer and sprite holders, its three timers, and the
-// wiring of its start and of the timers' ticks to the game.
+// The game window: its display, back buffer and sprite holders, its three timers, and the events
+// they raise for the program to run.
 #pragma once
 
 #include <array>
@@ -18,6 +18,7 @@ constexpr int kSpriteSlots = 15;
 
 extern platform::Surface pShow;    // on screen: 800 x 600 with its edge, drawing area 796 x 596
 extern platform::Surface pBuffer;  // never on screen
+extern platform::DrawState pBufferDrawing;  // the back buffer's font, pen and drawing scale
 extern std::array<platform::Surface, kSpriteSlots> pMask;
 extern std::array<platform::Surface, kSpriteSlots> pPicture;
 
@@ -26,23 +27,32 @@ extern platform::TimerId main;    // 10 ms, running from the start
 extern platform::TimerId Timer1;  // 1000 ms, the steam
 extern platform::TimerId Timer2;  // 500 ms, the whisk
 
+// What the window asks the program to run, one at a time.
+enum class Event {
+  Load,        // once, before the window is first shown
+  MainTick,    // a tick of `main`
+  Timer1Tick,  // a tick of Timer1
+  Timer2Tick,  // a tick of Timer2
+  Closed,      // the window has closed: nothing more is to run
+};
+
+// The next event. The first call opens the window, not yet shown, and answers Load; the next one
+// shows it; from then on each call waits for a timer's tick or the close box.
+Event NextEvent();
+
 // Brings the surfaces and timers into their starting states (the window itself is not opened).
 void Create();
 
+// The event that a tick of the timer raises.
+Event TickOf(platform::TimerId timer);
+
 void StartTimer(platform::TimerId timer);
 
-// Runs what a timer's tick runs: `main` the game tick, Timer1 the steam's end, Timer2 the whisk's.
-void OnTimer(platform::TimerId timer);
+// pShow holds a new frame: it goes on screen at once, without waiting for the screen's refresh.
+void ShowDisplay();
 
-// Something new was copied into pShow: the window shows it at its next repaint.
-void Invalidate();
-long long FramesShown();  // how often pShow has changed since Create
-
-// Closes the window, which ends the program: the timers stop and no game procedure runs again.
+// Closes the window, which ends the program: the timers stop, and the next event is Closed.
 void Close();
 bool Closed();
-
-// The whole program: window, start-up, event loop. Answers the exit status.
-int Run();
 
 }  // namespace kv::fGame

@@ -49,7 +49,7 @@ TEST_F(MotorTest, PresentCopiesTheBuffersCornerInsideTheEdge) {
   EXPECT_EQ(client.At(0, 0), 0x808080u);
   EXPECT_EQ(client.At(1, 1), 0x404040u);
   EXPECT_EQ(client.At(799, 599), 0xFFFFFFu);
-  EXPECT_EQ(fGame::FramesShown(), 1);
+  EXPECT_EQ(fake::os.framesShown, 1);
 }
 
 TEST_F(MotorTest, BackgroundPictureAndBaseColour) {
@@ -144,11 +144,11 @@ TEST_F(MotorTest, KeyDownAnswersMinusOneOrZero) {
 TEST_F(MotorTest, TextDefaultsAndColourStayWhileLinesKeepTheirOwn) {
   fGame::pBuffer.image = MakeImage(fGame::kBufferWidth, fGame::kBufferHeight, 0x202020);
   DrawText(100, 530, "Lämpö 90", "", 0, 0xFFFFFF);
-  EXPECT_EQ(fGame::pBuffer.fontName, "Arial");
-  EXPECT_EQ(fGame::pBuffer.fontSize, 8);
-  EXPECT_EQ(fGame::pBuffer.fontWeight, 700);
+  EXPECT_EQ(fGame::pBufferDrawing.fontName, "Arial");
+  EXPECT_EQ(fGame::pBufferDrawing.fontSize, 8);
+  EXPECT_EQ(fGame::pBufferDrawing.fontWeight, 700);
   DrawText(100, 600, "x", "Arial", 10, 0xFFFFFF);
-  EXPECT_EQ(fGame::pBuffer.fontSize, 10);
+  EXPECT_EQ(fGame::pBufferDrawing.fontSize, 10);
 
   // The text starts at (100, 530) units = pixel (107.5, 544.45).
   int left = 9999, top = 9999;
@@ -165,7 +165,7 @@ TEST_F(MotorTest, TextDefaultsAndColourStayWhileLinesKeepTheirOwn) {
 
   SetPenWidth(1);
   DrawLine(300, 100, 300, 200, 0);
-  EXPECT_EQ(fGame::pBuffer.foreColour, 0xFFFFFFu);
+  EXPECT_EQ(fGame::pBufferDrawing.foreColour, 0xFFFFFFu);
   EXPECT_EQ(fGame::pBuffer.image.At(322, 150), 0u) << "x 300 units is pixel 322.5";
 }
 

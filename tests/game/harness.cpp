@@ -13,11 +13,6 @@ namespace kv::test {
 using platform::Image;
 using platform::MakeImage;
 
-const char* const kPictureFiles[] = {
-    "mittarik.bmp", "mittarim.bmp",     "taynna.bmp", "sankom.bmp", "puolityhja.bmp",
-    "melkeintyhja.bmp", "tyhja.bmp",    "vihta.bmp",  "vihtam.bmp", "sauna.jpg",
-    "saunah.jpg",   "pulahdus.jpg"};
-
 namespace {
 
 // A sprite pair: colour inside, black outside; the mask black inside, white outside.
@@ -79,7 +74,6 @@ void SaunaTest::Boot(bool start) {
   fake::os.timeOfDay = 43200.0f;
   platform::ReleaseAllKeys();
   mGame::State = {};
-  mMotor::SoundBank = {};
   fGame::Create();
   if (start) mGame::StartGame();
 }
@@ -88,8 +82,14 @@ void SaunaTest::Tick(int n) {
   for (int done = 0; done < n && !fGame::Closed();) {
     ++fake::os.monotonic;
     while (auto timer = platform::TakeDueTimer(fake::os.monotonic)) {
-      fGame::OnTimer(*timer);
-      if (*timer == fGame::main) ++done;
+      // What the program runs for each of the window's events.
+      switch (fGame::TickOf(*timer)) {
+        case fGame::Event::MainTick: mGame::GameTick(); ++done; break;
+        case fGame::Event::Timer1Tick: mGame::SteamTimerTick(); break;
+        case fGame::Event::Timer2Tick: mGame::WhiskTimerTick(); break;
+        default: break;
+      }
+      if (fGame::Closed()) break;
     }
   }
 }

@@ -28,10 +28,6 @@ constexpr Pixel kBucket[4] = {0x400000, 0x800000, 0xC00000, 0xF00000};  // empty
 constexpr int kSpriteClearFrom = 140;  // columns of a 150-wide sprite mask that stay white
 constexpr int kBucketClearFrom = 88;   // the same for the 96-wide bucket
 
-// Every picture file of the game, in the order the start-up reads them.
-extern const char* const kPictureFiles[];
-constexpr int kPictureFileCount = 12;
-
 // Writes the fixture pictures into folder + "/pics", all but those named in skip.
 void WritePictures(const std::string& folder, std::initializer_list<std::string> skip = {});
 

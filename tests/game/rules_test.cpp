@@ -44,14 +44,14 @@ TEST_F(RulesTest, EveryNinthThrowUsesAUnitAndTheEmptyBucketEndsWithoutAFrame) {
   EXPECT_EQ(state.Temperature, 90);
   EXPECT_EQ(state.Playing, True);
 
-  const long long frames = fGame::FramesShown();
+  const long long frames = fake::os.framesShown;
   Tick();  // throw 28 finds the bucket empty
   EXPECT_EQ(state.Playing, False);
   EXPECT_EQ(state.Water, 0);
   EXPECT_EQ(fake::os.played, std::vector<std::string>{folder + kWaterOut});
-  EXPECT_EQ(fGame::FramesShown(), frames) << "the tick that empties the bucket draws nothing";
+  EXPECT_EQ(fake::os.framesShown, frames) << "the tick that empties the bucket draws nothing";
   Tick();
-  EXPECT_EQ(fGame::FramesShown(), frames + 1) << "the lost game is redrawn every tick";
+  EXPECT_EQ(fake::os.framesShown, frames + 1) << "the lost game is redrawn every tick";
 }
 
 TEST_F(RulesTest, TheTickThatOverheatsStillThrowsAndScores) {
@@ -59,14 +59,14 @@ TEST_F(RulesTest, TheTickThatOverheatsStillThrowsAndScores) {
   Hold(GameKey::Space);
   Hold(GameKey::A);
   Hold(GameKey::S);
-  const long long frames = fGame::FramesShown();
+  const long long frames = fake::os.framesShown;
   Tick();
   EXPECT_EQ(fake::os.played, std::vector<std::string>{folder + kTooHot});
   EXPECT_EQ(state.Playing, False);
   EXPECT_EQ(state.Temperature, 114);
   EXPECT_EQ(state.Points, 2);
   EXPECT_EQ(state.SteamCount, 1);
-  EXPECT_EQ(fGame::FramesShown(), frames + 1);
+  EXPECT_EQ(fake::os.framesShown, frames + 1);
 
   Tick(5);  // lost: nothing changes any more
   EXPECT_EQ(state.Temperature, 114);
@@ -101,7 +101,7 @@ TEST_F(RulesTest, EndingsPlayTheirSounds) {
     for (const std::string& s : c.sounds) expected.push_back(folder + s);
     EXPECT_EQ(fake::os.played, expected) << c.temperature << " " << c.water;
     EXPECT_EQ(state.Playing, c.sounds.empty() ? True : False) << c.temperature;
-    EXPECT_EQ(fGame::FramesShown(), c.frame ? 1 : 0) << c.temperature << " " << c.water;
+    EXPECT_EQ(fake::os.framesShown, c.frame ? 1 : 0) << c.temperature << " " << c.water;
   }
 }
 
@@ -185,9 +185,9 @@ TEST_F(RulesTest, EscapeClosesAndNothingMoreOfTheTickRuns) {
   EXPECT_TRUE(fGame::Closed());
   EXPECT_EQ(state.SteamCount, 0);
   EXPECT_EQ(state.WhiskShown, False);
-  EXPECT_EQ(fGame::FramesShown(), 0);
-  fGame::OnTimer(fGame::main);
-  EXPECT_EQ(fGame::FramesShown(), 0) << "no game procedure runs after the close";
+  EXPECT_EQ(fake::os.framesShown, 0);
+  EXPECT_EQ(fGame::NextEvent(), fGame::Event::Closed) << "no game procedure runs after the close";
+  EXPECT_FALSE(platform::NextDeadline()) << "every timer has stopped";
 }
 
 TEST_F(RulesTest, ALostGamePollsNoKey) {
@@ -197,11 +197,11 @@ TEST_F(RulesTest, ALostGamePollsNoKey) {
   Tap(GameKey::Escape);
   Hold(GameKey::Space);
   Hold(GameKey::I);
-  const long long frames = fGame::FramesShown();
+  const long long frames = fake::os.framesShown;
   Tick(3);
   EXPECT_FALSE(fGame::Closed()) << "after the loss Escape does nothing";
   EXPECT_EQ(state.SteamCount, 0);
-  EXPECT_EQ(fGame::FramesShown(), frames + 3);
+  EXPECT_EQ(fake::os.framesShown, frames + 3);
   EXPECT_TRUE(platform::PollKey(GameKey::Escape)) << "the tap was never polled";
 }
 

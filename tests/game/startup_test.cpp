@@ -22,22 +22,24 @@ TEST_F(StartupTest, SetsStartingValuesRegistersSoundsAndDrawsNothing) {
   EXPECT_EQ(state.Points, 0);
   EXPECT_EQ(state.RefillArmed, False);
 
-  const auto& bank = mMotor::SoundBank;
-  EXPECT_EQ(bank[2], folder + "/sounds/loppu_vesi.WAV");
-  EXPECT_EQ(bank[3], folder + "/sounds/tannehan_jaatuu.WAV");
-  EXPECT_EQ(bank[4], folder + "/sounds/uimaan.WAV");
-  EXPECT_EQ(bank[5], folder + "/sounds/liian_kuuma.WAV");
-  for (int slot : {0, 1, 6, 20}) EXPECT_EQ(bank[slot], "") << slot;
-
   // The sprites hold their pictures at their own sizes; nothing reached the display yet.
   EXPECT_EQ(fGame::pPicture[1].image.width, 150);
   EXPECT_EQ(fGame::pMask[5].image.height, 96);
   EXPECT_EQ(fGame::pPicture[6].image.width, 0);
-  EXPECT_EQ(fGame::FramesShown(), 0);
+  EXPECT_EQ(fake::os.framesShown, 0);
   EXPECT_TRUE(fake::os.played.empty());
   EXPECT_FALSE(platform::TimerEnabled(fGame::Timer1));
   EXPECT_FALSE(platform::TimerEnabled(fGame::Timer2));
   EXPECT_TRUE(platform::TimerEnabled(fGame::main));
+
+  // What each slot plays is the path it was registered with, or nothing.
+  for (int slot = 0; slot < mMotor::kSoundSlots; ++slot) mMotor::PlaySound(slot);
+  ASSERT_EQ(fake::os.played.size(), static_cast<std::size_t>(mMotor::kSoundSlots));
+  EXPECT_EQ(fake::os.played[2], folder + "/sounds/loppu_vesi.WAV");
+  EXPECT_EQ(fake::os.played[3], folder + "/sounds/tannehan_jaatuu.WAV");
+  EXPECT_EQ(fake::os.played[4], folder + "/sounds/uimaan.WAV");
+  EXPECT_EQ(fake::os.played[5], folder + "/sounds/liian_kuuma.WAV");
+  for (int slot : {0, 1, 6, 20}) EXPECT_EQ(fake::os.played[slot], "") << slot;
 }
 
 TEST_F(StartupTest, EverySoundMissingStillPlays) {

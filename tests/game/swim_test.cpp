@@ -23,18 +23,18 @@ class SwimTest : public SaunaTest {
 
 TEST_F(SwimTest, SeventyOneSwimFramesOneSoundThenTheNextLevel) {
   PassTheTarget();
-  const long long frames = fGame::FramesShown();
+  const long long frames = fake::os.framesShown;
   for (int frame = 1; frame <= 71; ++frame) {
     Tick();
     ASSERT_EQ(state.SwimCount, frame);
     ASSERT_TRUE(Near(Shown(210, 550), kSwim)) << "the swim picture alone, frame " << frame;
     ASSERT_TRUE(Near(Shown(10, 590), kSwim)) << "no gauge, frame " << frame;
   }
-  EXPECT_EQ(fGame::FramesShown(), frames + 71);
+  EXPECT_EQ(fake::os.framesShown, frames + 71);
   EXPECT_EQ(fake::os.played, std::vector<std::string>{folder + "/sounds/uimaan.WAV"});
 
   Tick();  // the level changes without a frame
-  EXPECT_EQ(fGame::FramesShown(), frames + 71);
+  EXPECT_EQ(fake::os.framesShown, frames + 71);
   EXPECT_EQ(state.Mode, mGame::ModeSauna);
   EXPECT_EQ(state.Level, 2);
   EXPECT_EQ(state.Points, 0);

@@ -13,6 +13,15 @@
 namespace kv::platform {
 namespace {
 
+// A surface with drawing state of its own, as the back buffer has.
+struct Page : Surface, DrawState {};
+
+Page Paged(Surface surface) {
+  Page page;
+  static_cast<Surface&>(page) = std::move(surface);
+  return page;
+}
+
 // Every pixel distinct and non-zero, so a misplaced or missing copy shows.
 Surface PatternSurface(int width, int height) {
   Surface s = MakeSurface(width, height, 0);
@@ -32,13 +41,12 @@ Surface FilledSurface(int width, int height, int border, Pixel fill) {
 // ---------------------------------------------------------------------------------------------
 // Colours
 
-TEST(RasterTest, ToPixelAndToColourSwapRedAndBlue) {
+TEST(RasterTest, ToPixelSwapsRedAndBlue) {
   EXPECT_EQ(ToPixel(0x00112233u), 0x00332211u);
-  EXPECT_EQ(ToColour(0x00332211u), 0x00112233u);
   EXPECT_EQ(ToPixel(0x000000FFu), 0x00FF0000u);  // the game's red is the pixel's red
   EXPECT_EQ(ToPixel(0x0000FF00u), 0x0000FF00u);
   EXPECT_EQ(ToPixel(0x00FF0000u), 0x000000FFu);
-  EXPECT_EQ(ToColour(ToPixel(0x00C0FFEEu)), 0x00C0FFEEu);
+  EXPECT_EQ(ToPixel(ToPixel(0x00C0FFEEu)), 0x00C0FFEEu);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -315,7 +323,7 @@ class ThinLineTest : public testing::TestWithParam<ThinLine> {};
 TEST_P(ThinLineTest, IsAConnectedOnePixelLineFromEndToEnd) {
   const ThinLine& l = GetParam();
   Image image = MakeImage(40, 30, 0);
-  DrawLinePixels(image, l.x1, l.y1, l.x2, l.y2, 1, kInk);
+  DrawLinePixels(image, image.Bounds(), l.x1, l.y1, l.x2, l.y2, 1, kInk);
   const auto pixels = SetPixels(image, kInk);
 
   EXPECT_TRUE(pixels.count({l.x1, l.y1})) << "start";
@@ -352,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, ThinLineTest,
 
 TEST(RasterTest, LinePixelsSnapToTheNearestPixel) {
   Image image = MakeImage(20, 20, 0);
-  DrawLinePixels(image, 2.6, 3.4, 2.6, 8.49, 1, kInk);
+  DrawLinePixels(image, image.Bounds(), 2.6, 3.4, 2.6, 8.49, 1, kInk);
   const auto pixels = SetPixels(image, kInk);
   std::set<std::pair<int, int>> want;
   for (int y = 3; y <= 8; ++y) want.insert({3, y});
@@ -361,8 +369,8 @@ TEST(RasterTest, LinePixelsSnapToTheNearestPixel) {
 
 TEST(RasterTest, LineOutsideTheImageIsClippedNotWrapped) {
   Image image = MakeImage(10, 10, 0);
-  DrawLinePixels(image, -5, 4, 14, 4, 1, kInk);
-  DrawLinePixels(image, 7, -3, 7, 20, 3, kInk);
+  DrawLinePixels(image, image.Bounds(), -5, 4, 14, 4, 1, kInk);
+  DrawLinePixels(image, image.Bounds(), 7, -3, 7, 20, 3, kInk);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) {
       const bool want = y == 4 || (x >= 6 && x <= 8);
@@ -382,7 +390,7 @@ std::set<std::pair<int, int>> Box(int x1, int y1, int x2, int y2) {
 // thick and reaches one pixel past each end, corners included, and no further.
 TEST(RasterTest, WidthThreeHorizontalLineIsThreeThickAndEndsOnePixelPast) {
   Image image = MakeImage(30, 20, 0);
-  DrawLinePixels(image, 5, 10, 15, 10, 3, kInk);
+  DrawLinePixels(image, image.Bounds(), 5, 10, 15, 10, 3, kInk);
   EXPECT_EQ(SetPixels(image, kInk), Box(4, 9, 16, 11));
   EXPECT_EQ(image.At(3, 10), 0u) << "two past the start";
   EXPECT_EQ(image.At(17, 10), 0u) << "two past the end";
@@ -390,20 +398,20 @@ TEST(RasterTest, WidthThreeHorizontalLineIsThreeThickAndEndsOnePixelPast) {
 
 TEST(RasterTest, WidthThreeVerticalLineIsThreeThickAndEndsOnePixelPast) {
   Image image = MakeImage(20, 30, 0);
-  DrawLinePixels(image, 8, 20, 8, 6, 3, kInk);
+  DrawLinePixels(image, image.Bounds(), 8, 20, 8, 6, 3, kInk);
   EXPECT_EQ(SetPixels(image, kInk), Box(7, 5, 9, 21));
 }
 
 TEST(RasterTest, WidthThreeDotIsTheThreeByThreeBlock) {
   Image image = MakeImage(10, 10, 0);
-  DrawLinePixels(image, 4, 4, 4, 4, 3, kInk);
+  DrawLinePixels(image, image.Bounds(), 4, 4, 4, 4, 3, kInk);
   EXPECT_EQ(SetPixels(image, kInk), Box(3, 3, 5, 5));
 }
 
 // Five wide, the disc of radius 2.5 leaves out the corners of its 5 x 5 box: the ends are round.
 TEST(RasterTest, WidthFiveLineHasRoundEnds) {
   Image image = MakeImage(30, 20, 0);
-  DrawLinePixels(image, 10, 10, 20, 10, 5, kInk);
+  DrawLinePixels(image, image.Bounds(), 10, 10, 20, 10, 5, kInk);
   auto pixels = SetPixels(image, kInk);
   // Thickness along the line.
   for (int x = 10; x <= 20; ++x)
@@ -434,7 +442,7 @@ TEST(RasterTest, WidthThreeSlantedLinesKeepTheirWidth) {
                             ThinLine{25, 5, 5, 8}}) {
     SCOPED_TRACE(testing::PrintToString(l));
     Image image = MakeImage(30, 30, 0);
-    DrawLinePixels(image, l.x1, l.y1, l.x2, l.y2, 3, kInk);
+    DrawLinePixels(image, image.Bounds(), l.x1, l.y1, l.x2, l.y2, 3, kInk);
     for (int y = 0; y < 30; ++y) {
       for (int x = 0; x < 30; ++x) {
         const double d = DistanceToSegment(x, y, l);
@@ -449,13 +457,13 @@ TEST(RasterTest, WidthThreeSlantedLinesKeepTheirWidth) {
 }
 
 TEST(RasterTest, PenWidthBackToOneDrawsThinLinesAgain) {
-  Surface s = MakeSurface(30, 30, 0);
+  Page s = Paged(MakeSurface(30, 30, 0));
   s.penWidth = 3;
-  DrawLine(s, 2, 2, 12, 2, 0x000000FFu);
+  DrawLine(s, s, 2, 2, 12, 2, 0x000000FFu);
   EXPECT_EQ(SetPixels(s.image, kInk), Box(1, 1, 13, 3));
 
   s.penWidth = 1;
-  DrawLine(s, 2, 20, 12, 20, 0x000000FFu);
+  DrawLine(s, s, 2, 20, 12, 20, 0x000000FFu);
   auto pixels = SetPixels(s.image, kInk);
   for (int x = 0; x < 30; ++x)
     for (int y = 15; y < 26; ++y)
@@ -467,14 +475,14 @@ TEST(RasterTest, PenWidthBackToOneDrawsThinLinesAgain) {
 TEST(RasterTest, DrawLineScalesDrawingUnitsAndSnaps) {
   for (int border : {0, 2}) {
     SCOPED_TRACE(testing::Message() << "border " << border);
-    Surface s = MakeBorderedSurface(700 + 2 * border, 600 + 2 * border, border, 0x00FFFFFFu);
+    Page s = Paged(MakeBorderedSurface(700 + 2 * border, 600 + 2 * border, border, 0x00FFFFFFu));
     s.scaleX = 1.0749991;
     s.scaleY = 1.0272719;
     s.penWidth = 1;
     s.currentX = 12;
     s.currentY = 34;
     s.foreColour = 0x00654321u;
-    DrawLine(s, 49, 520, 50, 545, 0x000000FFu);
+    DrawLine(s, s, 49, 520, 50, 545, 0x000000FFu);
 
     const auto pixels = SetPixels(s.image, kInk);
     const int ox = border, oy = border;
@@ -495,8 +503,8 @@ TEST(RasterTest, DrawLineScalesDrawingUnitsAndSnaps) {
 }
 
 TEST(RasterTest, DrawLineUsesTheColourInGameOrder) {
-  Surface s = MakeSurface(10, 10, 0);
-  DrawLine(s, 1, 1, 8, 1, 0x00112233u);
+  Page s = Paged(MakeSurface(10, 10, 0));
+  DrawLine(s, s, 1, 1, 8, 1, 0x00112233u);
   EXPECT_EQ(s.image.At(4, 1), 0x00332211u);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/sound.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,7 +138,7 @@ class SoundTest : public testing::Test {
     setenv("SDL_DISKAUDIOFILE", diskFile_.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "2", 1);
     InitSound();
-    ASSERT_TRUE(SoundDeviceOpen());
+    ASSERT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the disk device opened";
   }
 
   std::uintmax_t PlayedBytes() const {
@@ -358,7 +359,7 @@ TEST_F(SoundTest, WithoutADeviceEveryCallIsAQuietNoOp) {
   ShutdownSound();
   setenv("SDL_AUDIODRIVER", "nonexistent", 1);
   InitSound();
-  const bool open = SoundDeviceOpen();
+  const bool open = SDL_WasInit(SDL_INIT_AUDIO) != 0;
   const auto took = TimedPlay(path);
   PlayWave(folder_ + "/missing.wav");
   ShutdownSound();

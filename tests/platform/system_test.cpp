@@ -150,22 +150,26 @@ TEST_F(SystemTest, MonotonicMillisCountsMilliseconds) {
 
 // ---- Opening the window
 
-TEST_F(SystemTest, NoDisplayEndsWithAClearMessage) {
+TEST_F(SystemTest, NoDisplayEndsWithOneLineThatSaysWhy) {
   struct Case {
     const char* name;
+    const char* display;      // nullptr: unset
     const char* videoDriver;  // nullptr: unset
+    const char* line;         // the whole of stderr: no library may speak first
   };
   const Case cases[] = {
-      {"SDL chooses", nullptr},
-      {"empty choice", ""},
-      {"X11 asked for, no X server", "x11"},
+      {"nothing set", nullptr, nullptr, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {"empty driver choice", nullptr, "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {"an X server that is not there", ":987", nullptr, "cannot open display :987"},
+      {"X11 asked for, no X server", nullptr, "x11", "cannot start the video driver x11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
           alarm(20);
-          unsetenv("DISPLAY");
+          if (c.display) setenv("DISPLAY", c.display, 1);
+          else unsetenv("DISPLAY");
           unsetenv("WAYLAND_DISPLAY");
           if (c.videoDriver) setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
           else unsetenv("SDL_VIDEODRIVER");
@@ -173,9 +177,7 @@ TEST_F(SystemTest, NoDisplayEndsWithAClearMessage) {
           std::fputs("a window opened\n", stderr);
           std::exit(0);
         },
-        testing::ExitedWithCode(1),
-        // Libraries probing for a display may add lines of their own.
-        "(^|\n)kiuvola2004: no display: cannot open a window \\(is DISPLAY set\\?\\)(: [^\n]*)?\n");
+        testing::ExitedWithCode(1), "^kiuvola2004: no display: " + test::RegexQuoted(c.line) + "\n$");
   }
 }
 

@@ -10,28 +10,13 @@
 namespace kv::platform {
 namespace {
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
+// A surface with drawing state of its own, as the back buffer has.
+struct Page : Surface, DrawState {};
 
-TEST(TextTest, FontFilesFoundByFamilyAndWeight) {
-  const struct {
-    const char* family;
-    int weight;
-    const char* file;
-  } cases[] = {
-      {"Arial", 700, "/LiberationSans-Bold.ttf"},
-      {"Arial", 400, "/LiberationSans-Regular.ttf"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.weight));
-    const std::string file = FindFontFile(c.family, c.weight);
-    EXPECT_TRUE(EndsWith(file, c.file)) << file;
-    EXPECT_EQ(FindFontFile(c.family, c.weight), file);  // the cached answer is the same
-  }
-  const std::string unknown = FindFontFile("No Such Family Kiuvola", 400);
-  ASSERT_FALSE(unknown.empty());
-  EXPECT_EQ(access(unknown.c_str(), R_OK), 0) << unknown;
+Page Paged(Surface surface) {
+  Page page;
+  static_cast<Surface&>(page) = std::move(surface);
+  return page;
 }
 
 struct Box {
@@ -56,8 +41,8 @@ Box InkBox(const Image& image, Pixel background) {
 }
 
 // The game's temperature readout: 10 pt bold on a 900 x 776 picture box scaled to its units.
-Surface Readout(Pixel fill) {
-  Surface surface = MakeSurface(900, 776, ToColour(fill));
+Page Readout(Pixel fill) {
+  Page surface = Paged(MakeSurface(900, 776, ToPixel(fill)));
   surface.scaleX = 1.0749991;
   surface.scaleY = 1.0272719;
   surface.currentX = 100;
@@ -72,8 +57,8 @@ Surface Readout(Pixel fill) {
 constexpr const char* kReadout = "L\xC3\xA4mp\xC3\xB6 90";  // "Lämpö 90"
 
 TEST(TextTest, ReadoutLandsAtItsScaledPosition) {
-  Surface surface = Readout(0x000000);
-  Print(surface, kReadout);
+  Page surface = Readout(0x000000);
+  Print(surface, surface, kReadout);
   const Box ink = InkBox(surface.image, 0x000000);
   ASSERT_FALSE(ink.Empty());
   // The text cell's corner is pixel (107.5, 544.45) rounded; the ink starts just inside it, the
@@ -94,16 +79,16 @@ TEST(TextTest, ReadoutLandsAtItsScaledPosition) {
 TEST(TextTest, BackgroundShowsThroughAroundTheGlyphs) {
   // The same text on black shows each pixel's coverage; on a busy background, uncovered pixels
   // must keep their colour and covered ones mix text and background by that coverage.
-  Surface onBlack = Readout(0x000000);
-  Print(onBlack, kReadout);
+  Page onBlack = Readout(0x000000);
+  Print(onBlack, onBlack, kReadout);
 
-  Surface onPattern = Readout(0x000000);
+  Page onPattern = Readout(0x000000);
   for (int y = 0; y < onPattern.image.height; ++y)
     for (int x = 0; x < onPattern.image.width; ++x)
       onPattern.image.At(x, y) = static_cast<Pixel>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | ((x + y) & 0xFF));
   const Image before = onPattern.image;
   onPattern.foreColour = 0x4080C0;  // blue C0, green 80, red 40
-  Print(onPattern, kReadout);
+  Print(onPattern, onPattern, kReadout);
 
   int mixed = 0;
   for (int y = 0; y < before.height; ++y) {
@@ -135,9 +120,9 @@ TEST(TextTest, TextColourChannels) {
   } cases[] = {{0x0000FF, 0xFF0000}, {0x00FF00, 0x00FF00}, {0xFF0000, 0x0000FF}, {0x336699, 0x996633}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.colour);
-    Surface surface = Readout(0x000000);
+    Page surface = Readout(0x000000);
     surface.foreColour = c.colour;
-    Print(surface, kReadout);
+    Print(surface, surface, kReadout);
     int full = 0;
     for (Pixel p : surface.image.pixels) {
       if (p == 0) continue;
@@ -151,13 +136,13 @@ TEST(TextTest, TextColourChannels) {
 
 TEST(TextTest, InkGrowsWithFontSize) {
   const auto inkHeight = [](double points) {
-    Surface surface = MakeSurface(400, 200, 0x000000);
+    Page surface = Paged(MakeSurface(400, 200, 0x000000));
     surface.fontSize = points;
     surface.fontWeight = 400;
     surface.foreColour = 0xFFFFFF;
     surface.currentX = 10;
     surface.currentY = 10;
-    Print(surface, "Hd");
+    Print(surface, surface, "Hd");
     return InkBox(surface.image, 0x000000).Height();
   };
   const int ten = inkHeight(10), twenty = inkHeight(20);
@@ -180,12 +165,12 @@ TEST(TextTest, PrintingStaysInsideTheDrawingArea) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Surface surface = MakeBorderedSurface(64, 32, 3, 0x000000);
+    Page surface = Paged(MakeBorderedSurface(64, 32, 3, 0x000000));
     surface.fontSize = 12;
     surface.foreColour = 0xFFFFFF;
     surface.currentX = c.x;
     surface.currentY = c.y;
-    Print(surface, "WWWWWWWW");
+    Print(surface, surface, "WWWWWWWW");
     const Box ink = InkBox(surface.image, 0x000000);
     EXPECT_EQ(!ink.Empty(), c.someInk);
     if (!ink.Empty()) {
@@ -210,19 +195,47 @@ TEST(TextTest, NothingToPrint) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Surface surface = MakeSurface(100, 40, 0x000000);
+    Page surface = Paged(MakeSurface(100, 40, 0x000000));
     surface.fontName = c.family;
     surface.fontSize = c.size;
     surface.foreColour = 0xFFFFFF;
-    Print(surface, c.text);
+    Print(surface, surface, c.text);
     EXPECT_TRUE(InkBox(surface.image, 0x000000).Empty());
   }
   // No family at all is the game's default, not an error.
-  Surface surface = MakeSurface(100, 40, 0x000000);
+  Page surface = Paged(MakeSurface(100, 40, 0x000000));
   surface.fontName.clear();
   surface.foreColour = 0xFFFFFF;
-  Print(surface, "Hello");
+  Print(surface, surface, "Hello");
   EXPECT_FALSE(InkBox(surface.image, 0x000000).Empty());
+}
+
+TEST(TextTest, FontsAreFoundByFamilyAndWeight) {
+  // Ink of "Hello" in white on black, in a family and weight.
+  auto ink = [](const char* family, int weight) {
+    Page surface = Paged(MakeSurface(120, 40, 0x000000));
+    surface.fontName = family;
+    surface.fontSize = 12;
+    surface.fontWeight = weight;
+    surface.foreColour = 0xFFFFFF;
+    EXPECT_TRUE(Print(surface, surface, "Hello")) << family;
+    long sum = 0;
+    for (Pixel p : surface.image.pixels) sum += p & 0xFF;
+    return sum;
+  };
+  const long regular = ink("Arial", 400), bold = ink("Arial", 700);
+  EXPECT_GT(regular, 0);
+  EXPECT_GT(bold, regular * 11 / 10) << "bold is a heavier face than regular";
+  EXPECT_GT(ink("No Such Family Kiuvola", 400), 0) << "an unknown family gets the system's choice";
+
+  DrawState state;
+  state.fontName = "Arial";
+  state.fontSize = 12;
+  const std::optional<Rect> wide = MeasureText(state, "Hello, sauna");
+  const std::optional<Rect> narrow = MeasureText(state, "Hello");
+  ASSERT_TRUE(wide && narrow);
+  EXPECT_GT(wide->width, narrow->width);
+  EXPECT_EQ(wide->height, narrow->height);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The game's whole numbers: signed 16 bits, and any result that leaves that range, a product
+// The whole numbers of the engine and the game: signed 16 bits, and any result that leaves that range, a product
 // included, stops the game with "Overflow" instead of wrapping round.
 #pragma once
 

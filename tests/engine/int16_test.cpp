@@ -1,4 +1,4 @@
-#include "game/int16.h"
+#include "engine/int16.h"
 
 #include <gtest/gtest.h>
 
