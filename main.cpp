@@ -1,4 +1,16 @@
 // Kiuvola 2004: tend the sauna. The window runs the whole game.
+#include <cstdio>
+
+#include "app/options.h"
 #include "window/fgame.h"
 
-int main() { return kv::fGame::Run(); }
+int main(int argc, char** argv) {
+  // The command line first: --help, --version and a bad option end the program before any window.
+  const kv::app::CommandLine command = kv::app::ParseCommandLine(argc, argv);
+  if (command.exitStatus) {
+    std::fputs(command.output.c_str(), stdout);
+    if (!command.error.empty()) std::fprintf(stderr, "%s\n", command.error.c_str());
+    return std::fflush(stdout) == 0 ? *command.exitStatus : 1;
+  }
+  return kv::fGame::Run();
+}
