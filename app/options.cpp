@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #ifndef KIUVOLA_VERSION
@@ -103,11 +104,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (arg[1] != '-') return Fail(line, "unknown option " + Quoted(arg));
 
+    // "--name=value": the value is attached; "--name": it may follow as the next argument.
     const size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    const std::optional<std::string_view> attached =
-        equals == std::string_view::npos ? std::nullopt
-                                         : std::optional<std::string_view>(arg.substr(equals + 1));
+    const bool attached = equals != std::string_view::npos;
+    const std::string_view attachedValue = attached ? arg.substr(equals + 1) : std::string_view();
 
     if (name == "--help" || name == "--version") {
       if (attached) return Fail(line, "option " + Quoted(name) + " takes no value");
@@ -126,7 +127,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       if (name != option.name) continue;
       std::string_view value;
       if (attached) {
-        value = *attached;
+        value = attachedValue;
       } else if (i + 1 < argc && argv[i + 1] != nullptr) {
         value = argv[++i];
       } else {
