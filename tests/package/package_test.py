@@ -120,7 +120,7 @@ def gzip_text(path, checks, what):
 # ---- the cases --------------------------------------------------------------------------------
 
 def build(root, checks):
-    require("cpack", "dpkg-shlibdeps", "fakeroot")
+    require("cpack", "dpkg-shlibdeps")
     if not os.path.isfile(os.path.join(BUILD, "CPackConfig.cmake")):
         raise Failed("KIUVOLA_BUILD_DIR names no configured build")
     shutil.rmtree(SCRATCH, ignore_errors=True)
