@@ -64,7 +64,7 @@ def check_layout(checks, prefix, what):
                 % (what, os.readlink(launcher) if os.path.islink(launcher) else "not a link"))
     checks.that(os.path.realpath(launcher) == os.path.realpath(program), "%s: the launcher leads elsewhere" % what)
 
-    desktop = os.path.join(prefix, "share", "applications", "kiuvola2004.desktop")
+    desktop = os.path.join(prefix, "share", "applications", "fi.kiuvola.Kiuvola2004.desktop")
     if checks.that(os.path.isfile(desktop), "%s: no desktop entry" % what):
         entry = desktop_entry(desktop)
         for key, value in (("Type", "Application"), ("Name", "Kiuvola 2004"), ("Exec", "kiuvola2004"),

@@ -1,0 +1,154 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#ifndef KIUVOLA_VERSION
+#error "KIUVOLA_VERSION comes from the build"
+#endif
+
+namespace kv::app {
+namespace {
+
+constexpr std::string_view kProgram = "kiuvola2004";
+
+constexpr std::string_view kHelp =
+    "Usage: kiuvola2004 [OPTION]...\n"
+    "Tend the sauna: keep the heat from 60 to 110 degrees, keep the bucket filled,\n"
+    "swing the whisk and score, then run off for a swim.\n"
+    "\n"
+    "Options:\n"
+    "      --scale N          a window of N*800 x N*600, every pixel N x N (1-4; default 1)\n"
+    "      --speed P          run the game's clock at P percent (10-100; default 100)\n"
+    "      --fullscreen       start in full screen\n"
+    "      --paused           start paused on the first frame\n"
+    "      --pause-unfocused  also pause while the window has no keyboard focus\n"
+    "      --help             show this help and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Keys:\n"
+    "  Space           throw water on the stove\n"
+    "  I               refill the bucket\n"
+    "  O               with I: add a single unit\n"
+    "  A               swing the whisk\n"
+    "  S               with A: score\n"
+    "  Escape          quit while playing\n"
+    "  F2              a new game, at any time\n"
+    "  P or Pause      pause and resume\n"
+    "  F11, Alt+Enter  full screen and back\n"
+    "  Ctrl+Q          quit at any time\n"
+    "\n"
+    "Exit status: 0 when the game ends normally, 1 on a run-time failure or with no\n"
+    "display, 2 for a bad command line.\n";
+
+// An argument as it may be quoted in a one-line message: control characters become '?'.
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7f) ? '?' : c;
+  }
+  return out + "'";
+}
+
+struct Numeric {
+  std::string_view name;
+  int low;
+  int high;
+  int Options::*field;
+};
+
+constexpr Numeric kNumeric[] = {
+    {"--scale", 1, 4, &Options::scale},
+    {"--speed", 10, 100, &Options::speed},
+};
+
+struct Flag {
+  std::string_view name;
+  bool Options::*field;
+};
+
+constexpr Flag kFlags[] = {
+    {"--fullscreen", &Options::fullscreen},
+    {"--paused", &Options::paused},
+    {"--pause-unfocused", &Options::pauseUnfocused},
+};
+
+CommandLine& Fail(CommandLine& line, const std::string& what) {
+  line.exitStatus = 2;
+  line.output.clear();
+  line.error = std::string(kProgram) + ": " + what + "; try '" + std::string(kProgram) + " --help'";
+  return line;
+}
+
+CommandLine& Print(CommandLine& line, std::string_view text) {
+  line.exitStatus = 0;
+  line.output = text;
+  return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (int i = 1; argv != nullptr && i < argc && argv[i] != nullptr; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      return Fail(line, "unexpected argument " + Quoted(arg));
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg[1] != '-') return Fail(line, "unknown option " + Quoted(arg));
+
+    // "--name=value": the value is attached; "--name": it may follow as the next argument.
+    const size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const bool attached = equals != std::string_view::npos;
+    const std::string_view attachedValue = attached ? arg.substr(equals + 1) : std::string_view();
+
+    if (name == "--help" || name == "--version") {
+      if (attached) return Fail(line, "option " + Quoted(name) + " takes no value");
+      return name == "--help" ? Print(line, kHelp)
+                              : Print(line, std::string(kProgram) + " " KIUVOLA_VERSION "\n");
+    }
+
+    bool known = false;
+    for (const Flag& flag : kFlags) {
+      if (name != flag.name) continue;
+      if (attached) return Fail(line, "option " + Quoted(name) + " takes no value");
+      line.options.*flag.field = true;
+      known = true;
+    }
+    for (const Numeric& option : kNumeric) {
+      if (name != option.name) continue;
+      std::string_view value;
+      if (attached) {
+        value = attachedValue;
+      } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+        value = argv[++i];
+      } else {
+        return Fail(line, "option " + Quoted(name) + " needs a value");
+      }
+      int number = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+      const bool whole = !value.empty() && end == value.data() + value.size();
+      if (!whole || (error != std::errc() && error != std::errc::result_out_of_range)) {
+        return Fail(line, "option " + Quoted(name) + " wants a whole number, not " + Quoted(value));
+      }
+      if (error == std::errc::result_out_of_range || number < option.low || number > option.high) {
+        return Fail(line, "option " + Quoted(name) + " must be from " + std::to_string(option.low) +
+                              " to " + std::to_string(option.high) + ", not " + Quoted(value));
+      }
+      line.options.*option.field = number;
+      known = true;
+    }
+    if (!known) return Fail(line, "unknown option " + Quoted(name));
+  }
+  return line;
+}
+
+}  // namespace kv::app

@@ -1,0 +1,30 @@
+// The game's command line: what the player asked for, or what to print before exiting.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kv::app {
+
+struct Options {
+  int scale = 1;                // --scale N (1-4): a window of N*800 x N*600, every pixel N x N
+  int speed = 100;              // --speed P (10-100): the game's clock at P percent
+  bool fullscreen = false;      // --fullscreen
+  bool paused = false;          // --paused: start paused on the first frame
+  bool pauseUnfocused = false;  // --pause-unfocused: also pause while the window has no keyboard focus
+};
+
+struct CommandLine {
+  Options options;
+  // Set: the program prints `output` on stdout and exits with it (0 for --help and --version),
+  // or prints `error` (one line, no newline) on stderr and exits with it (2).
+  std::optional<int> exitStatus;
+  std::string output;
+  std::string error;
+};
+
+// GNU style long options: "--scale 2" and "--scale=2" alike, "--" ends the options. The
+// arguments are read in order, and the first that ends the program decides.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace kv::app

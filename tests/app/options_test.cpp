@@ -1,0 +1,153 @@
+// The command line: argument lists in, options or an exit with its message out.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kv::app {
+namespace {
+
+CommandLine Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "kiuvola2004");
+  args.push_back(nullptr);  // as the system passes argv
+  return ParseCommandLine(static_cast<int>(args.size()) - 1, args.data());
+}
+
+struct Accepted {
+  std::vector<const char*> args;
+  Options expected;
+};
+
+Options With(int scale, int speed, bool fullscreen = false, bool paused = false, bool unfocused = false) {
+  return Options{scale, speed, fullscreen, paused, unfocused};
+}
+
+TEST(CommandLine, AcceptedListsGiveTheirOptions) {
+  const Accepted cases[] = {
+      {{}, With(1, 100)},
+      {{"--scale", "2"}, With(2, 100)},
+      {{"--scale=3"}, With(3, 100)},
+      {{"--scale", "1"}, With(1, 100)},
+      {{"--scale=4"}, With(4, 100)},
+      {{"--speed", "10"}, With(1, 10)},
+      {{"--speed=100"}, With(1, 100)},
+      {{"--speed", "55", "--scale=2"}, With(2, 55)},
+      {{"--speed", "050"}, With(1, 50)},
+      {{"--fullscreen"}, With(1, 100, true)},
+      {{"--paused"}, With(1, 100, false, true)},
+      {{"--pause-unfocused"}, With(1, 100, false, false, true)},
+      {{"--pause-unfocused", "--fullscreen", "--paused", "--scale", "2", "--speed=50"},
+       With(2, 50, true, true, true)},
+      // The last of a repeated option counts.
+      {{"--scale=2", "--scale", "3"}, With(3, 100)},
+      // "--" ends the options, with nothing after it.
+      {{"--paused", "--"}, With(1, 100, false, true)},
+  };
+  for (const Accepted& c : cases) {
+    std::string list;
+    for (const char* a : c.args) list += std::string(" ") + a;
+    SCOPED_TRACE("args:" + list);
+    const CommandLine line = Parse(c.args);
+    EXPECT_FALSE(line.exitStatus.has_value());
+    EXPECT_EQ(line.output, "");
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.options.scale, c.expected.scale);
+    EXPECT_EQ(line.options.speed, c.expected.speed);
+    EXPECT_EQ(line.options.fullscreen, c.expected.fullscreen);
+    EXPECT_EQ(line.options.paused, c.expected.paused);
+    EXPECT_EQ(line.options.pauseUnfocused, c.expected.pauseUnfocused);
+  }
+}
+
+struct Refused {
+  std::vector<const char*> args;
+  std::string error;  // the message less the program name and the hint
+};
+
+TEST(CommandLine, RefusedListsExitWithStatus2AndOneLineNamingTheFault) {
+  const Refused cases[] = {
+      {{"--foo"}, "unknown option '--foo'"},
+      {{"--foo=1"}, "unknown option '--foo'"},
+      {{"-s"}, "unknown option '-s'"},
+      {{"--Scale=2"}, "unknown option '--Scale'"},
+      {{"--sca", "2"}, "unknown option '--sca'"},
+      {{"level2"}, "unexpected argument 'level2'"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"--paused", "--", "--scale=2"}, "unexpected argument '--scale=2'"},
+      {{"--scale"}, "option '--scale' needs a value"},
+      {{"--paused", "--speed"}, "option '--speed' needs a value"},
+      {{"--scale="}, "option '--scale' wants a whole number, not ''"},
+      {{"--scale", "two"}, "option '--scale' wants a whole number, not 'two'"},
+      {{"--scale", "2x"}, "option '--scale' wants a whole number, not '2x'"},
+      {{"--scale", "1.5"}, "option '--scale' wants a whole number, not '1.5'"},
+      {{"--scale", " 2"}, "option '--scale' wants a whole number, not ' 2'"},
+      {{"--scale", "+2"}, "option '--scale' wants a whole number, not '+2'"},
+      {{"--speed", "--paused"}, "option '--speed' wants a whole number, not '--paused'"},
+      {{"--scale", "0"}, "option '--scale' must be from 1 to 4, not '0'"},
+      {{"--scale=5"}, "option '--scale' must be from 1 to 4, not '5'"},
+      {{"--scale", "-1"}, "option '--scale' must be from 1 to 4, not '-1'"},
+      {{"--speed", "9"}, "option '--speed' must be from 10 to 100, not '9'"},
+      {{"--speed=101"}, "option '--speed' must be from 10 to 100, not '101'"},
+      {{"--speed", "99999999999999999999"},
+       "option '--speed' must be from 10 to 100, not '99999999999999999999'"},
+      {{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
+      {{"--paused="}, "option '--paused' takes no value"},
+      {{"--help=all"}, "option '--help' takes no value"},
+      {{"--version=1"}, "option '--version' takes no value"},
+      // A fault before --help decides; the message stays on one line whatever the argument holds.
+      {{"--foo", "--help"}, "unknown option '--foo'"},
+      {{"--scale", "2\n3"}, "option '--scale' wants a whole number, not '2?3'"},
+      {{"a\tb\x1b"}, "unexpected argument 'a?b?'"},
+  };
+  for (const Refused& c : cases) {
+    std::string list;
+    for (const char* a : c.args) list += std::string(" [") + a + "]";
+    SCOPED_TRACE("args:" + list);
+    const CommandLine line = Parse(c.args);
+    ASSERT_TRUE(line.exitStatus.has_value());
+    EXPECT_EQ(*line.exitStatus, 2);
+    EXPECT_EQ(line.output, "");
+    EXPECT_EQ(line.error, "kiuvola2004: " + c.error + "; try 'kiuvola2004 --help'");
+  }
+}
+
+TEST(CommandLine, VersionPrintsTheBuildsVersionAndExits0) {
+  for (const auto& args : {std::vector<const char*>{"--version"},
+                           std::vector<const char*>{"--scale=2", "--version", "--foo"}}) {
+    const CommandLine line = Parse(args);
+    ASSERT_TRUE(line.exitStatus.has_value());
+    EXPECT_EQ(*line.exitStatus, 0);
+    EXPECT_EQ(line.output, "kiuvola2004 " KIUVOLA_VERSION "\n");
+    EXPECT_EQ(line.error, "");
+  }
+}
+
+TEST(CommandLine, HelpListsEveryOptionAndKeyAndExits0) {
+  const CommandLine line = Parse({"--help", "--bogus"});
+  ASSERT_TRUE(line.exitStatus.has_value());
+  EXPECT_EQ(*line.exitStatus, 0);
+  EXPECT_EQ(line.error, "");
+  const std::string& help = line.output;
+  EXPECT_EQ(help.rfind("Usage: kiuvola2004 ", 0), 0u) << help;
+  EXPECT_EQ(help.back(), '\n');
+  for (const char* word : {"--scale N", "--speed P", "--fullscreen", "--paused", "--pause-unfocused",
+                           "--help", "--version", "1-4", "10-100", "Space", "Escape", "F2",
+                           "Pause", "F11", "Alt+Enter", "Ctrl+Q"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  // Single letters, each at the start of its line in the keys' list.
+  for (const char* key : {"\n  I ", "\n  O ", "\n  A ", "\n  S ", "\n  P or Pause "}) {
+    EXPECT_NE(help.find(key), std::string::npos) << key;
+  }
+}
+
+TEST(CommandLine, NoArgumentsAtAllIsAPlainStart) {
+  EXPECT_FALSE(ParseCommandLine(0, nullptr).exitStatus.has_value());
+  const char* const only[] = {"kiuvola2004", nullptr};
+  EXPECT_FALSE(ParseCommandLine(1, only).exitStatus.has_value());
+}
+
+}  // namespace
+}  // namespace kv::app
