@@ -19,11 +19,14 @@ void BM_WindowRepaint(benchmark::State& state) {
     return true;
   }();
   benchmark::DoNotOptimize(open);
-  platform::Image frame = platform::MakeImage(800, 600, 0x603018);
+  // The whole drawing area, as after a change of background.
+  const platform::Image client = platform::MakeImage(800, 600, 0xC8D0D4);
+  platform::Image frame = platform::MakeImage(900, 776, 0x603018);
+  const platform::Rect area{2, 2, 796, 596};
   platform::Pixel shade = 0;
   Measure(state, [&] {
     frame.At(400, 300) = ++shade;
-    platform::ShowFrame(frame);
+    platform::ShowFrame(client, frame, area, {platform::Rect{0, 0, 796, 596}});
   });
 }
 BENCHMARK(BM_WindowRepaint);

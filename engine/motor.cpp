@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/frame.h"
 #include "platform/input.h"
 #include "platform/picture.h"
 #include "platform/sound.h"
@@ -40,27 +41,22 @@ void SetBackground(const std::string& file, Colour colour) {
   }
 }
 
-void ClearBuffer() { Clear(fGame::pBuffer); }
+void ClearBuffer() { BeginFrame(); }
 
-void PresentBuffer() {
-  // Buffer -> display: one block of the display's full size; its edge clips it to 796 x 596.
-  BitBlt(fGame::pShow, 0, 0, fGame::kClientWidth, fGame::kClientHeight, fGame::pBuffer, 0, 0,
-         RasterOp::SrcCopy);
-  fGame::ShowDisplay();
-}
+// Buffer -> display: the display's drawing area shows the buffer's top-left 796 x 596 pixels.
+void PresentBuffer() { PresentFrame(); }
 
 void LoadSprite(const std::string& pictureFile, const std::string& maskFile, Int16 slot) {
   const std::size_t n = SpriteSlot(slot);
   SetPicture(fGame::pPicture[n], LoadPicture(PicturePath(pictureFile)));
   SetPicture(fGame::pMask[n], LoadPicture(PicturePath(maskFile)));
+  SpriteChanged(static_cast<int>(n));
 }
 
 void DrawSprite(Int16 x, Int16 y, Int16 width, Int16 height, Int16 slot) {
   const std::size_t n = SpriteSlot(slot);
-  BitBlt(fGame::pBuffer, x.Value(), y.Value(), width.Value(), height.Value(), fGame::pMask[n], 0, 0,
-         RasterOp::SrcAnd);
-  BitBlt(fGame::pBuffer, x.Value(), y.Value(), width.Value(), height.Value(), fGame::pPicture[n],
-         0, 0, RasterOp::SrcInvert);
+  // Two block transfers: the mask ANDed in, then the picture XORed over it.
+  FrameSprite(x.Value(), y.Value(), width.Value(), height.Value(), static_cast<int>(n));
 }
 
 void RegisterSound(const std::string& file, Int16 slot) {
@@ -91,7 +87,7 @@ void DrawText(Int16 x, Int16 y, const std::string& text, const std::string& font
   state.foreColour = colour;
   state.currentX = x.Value();
   state.currentY = y.Value();
-  Print(fGame::pBuffer, state, text);
+  FrameText(text);
 }
 
 void SetPenWidth(Int16 width) {
@@ -100,7 +96,7 @@ void SetPenWidth(Int16 width) {
 }
 
 void DrawLine(float x1, float y1, float x2, float y2, Colour colour) {
-  platform::DrawLine(fGame::pBuffer, fGame::pBufferDrawing, x1, y1, x2, y2, colour);
+  FrameLine(x1, y1, x2, y2, colour);
 }
 
 }  // namespace kv::mMotor

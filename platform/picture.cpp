@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/file.h"
@@ -165,13 +167,30 @@ std::optional<Image> DecodePicture(const unsigned char* data, std::size_t size) 
   return std::nullopt;
 }
 
-Image LoadPicture(const std::string& path) {
-  static std::vector<unsigned char> bytes;  // kept between loads: the same files load every tick
+Picture LoadPicture(const std::string& path) {
+  // The last bytes decoded for each path, and their picture, kept for the program's life: the
+  // game reads the same few files on every throw and every swim tick.
+  struct Decoded {
+    std::vector<unsigned char> bytes;
+    Picture picture;
+  };
+  static auto& decoded = *new std::map<std::string, Decoded>;
+  static std::vector<unsigned char> bytes;  // kept between loads, so reading allocates nothing
+
   const int error = ReadWholeFile(path, kMaxFileBytes, bytes);
   if (error == ENOENT) Fatal("File not found: " + path);
-  if (error != 0 && error != EFBIG) Fatal("Cannot read file: " + path + " (" + std::strerror(error) + ")");
+  if (error != 0 && error != EFBIG) {
+    Fatal("Cannot read file: " + path + " (" + std::strerror(error) + ")");
+  }
   if (error == 0) {
-    if (std::optional<Image> image = DecodePicture(bytes.data(), bytes.size())) return std::move(*image);
+    Decoded& last = decoded[path];
+    if (last.picture && last.bytes == bytes) return last.picture;
+    if (std::optional<Image> image = DecodePicture(bytes.data(), bytes.size())) {
+      last.bytes = bytes;
+      last.picture = std::make_shared<const Image>(std::move(*image));
+      return last.picture;
+    }
+    decoded.erase(path);
   }
   Fatal("Invalid picture: " + path);
 }

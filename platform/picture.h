@@ -14,9 +14,11 @@ namespace kv::platform {
 constexpr int kMaxPictureSide = 8192;
 constexpr long long kMaxPicturePixels = 4096LL * 4096LL;
 
-// Reads and decodes the file at path. A file that is missing, unreadable, truncated, corrupt or
-// too large ends the program with a run-time failure report naming the file.
-Image LoadPicture(const std::string& path);
+// Reads the file at path, every time, and decodes it, unless its bytes are those last decoded for
+// that path: then the picture decoded from them is handed out again. A file that is missing,
+// unreadable, truncated, corrupt or too large ends the program with a run-time failure report
+// naming the file.
+Picture LoadPicture(const std::string& path);
 
 // The same decoding from bytes in memory; an empty answer where the data cannot be decoded.
 std::optional<Image> DecodePicture(const unsigned char* data, std::size_t size);

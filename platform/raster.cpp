@@ -37,27 +37,31 @@ Surface MakeBorderedSurface(int width, int height, int border, Colour backColour
   return surface;
 }
 
-void SetPicture(Surface& surface, Image&& picture) {
-  if (surface.growsToPicture) {
-    surface.image = picture;
-    surface.area = picture.Bounds();
+void SetPicture(Surface& surface, Picture picture) {
+  if (surface.growsToPicture && picture) {
+    surface.image = *picture;
+    surface.area = picture->Bounds();
   }
   surface.picture = std::move(picture);
 }
 
-void Clear(Surface& surface) {
+void Clear(Surface& surface) { Clear(surface, Rect{0, 0, surface.area.width, surface.area.height}); }
+
+void Clear(Surface& surface, const Rect& clip) {
   const Rect& a = surface.area;
+  const Rect box = Intersect(clip, Rect{0, 0, a.width, a.height});
+  if (box.Empty()) return;
   const Pixel base = ToPixel(surface.backColour);
-  // The picture's part of the area, in area coordinates.
-  const Rect shown = Intersect(surface.picture.Bounds(), Rect{0, 0, a.width, a.height});
-  for (int y = 0; y < a.height; ++y) {
-    Pixel* row = &surface.image.At(a.x, a.y + y);
-    int x = 0;
-    if (y < shown.height) {
-      std::copy_n(&surface.picture.At(0, y), shown.width, row);
-      x = shown.width;
+  // The picture's part of the box, in area coordinates.
+  const Rect shown = surface.picture ? Intersect(surface.picture->Bounds(), box) : Rect{};
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    Pixel* row = &surface.image.At(a.x + box.x, a.y + y);
+    Pixel* const end = row + box.width;
+    if (y >= shown.y && y < shown.y + shown.height) {
+      std::fill(row, row + (shown.x - box.x), base);
+      row = std::copy_n(&surface.picture->At(shown.x, y), shown.width, row + (shown.x - box.x));
     }
-    std::fill(row + x, row + a.width, base);
+    std::fill(row, end, base);
   }
 }
 
@@ -72,8 +76,15 @@ void Transfer(Pixel* dest, const Pixel* src, int count, Op op) {
 
 bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& src, int srcX,
             int srcY, RasterOp op) {
-  // The block in dest's area coordinates, cut to dest's area, then to what src holds.
-  Rect block = Intersect(Rect{x, y, width, height}, Rect{0, 0, dest.area.width, dest.area.height});
+  return BitBlt(dest, x, y, width, height, src, srcX, srcY, op,
+                Rect{0, 0, dest.area.width, dest.area.height});
+}
+
+bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& src, int srcX,
+            int srcY, RasterOp op, const Rect& clip) {
+  // The block in dest's area coordinates, cut to dest's area and the clip, then to what src holds.
+  Rect block = Intersect(Rect{x, y, width, height},
+                         Intersect(clip, Rect{0, 0, dest.area.width, dest.area.height}));
   block = Intersect(block, Rect{x - srcX, y - srcY, src.area.width, src.area.height});
   if (block.Empty()) return false;
 
@@ -145,9 +156,29 @@ void DrawLinePixels(Image& image, const Rect& clip, double x1, double y1, double
 
 void DrawLine(Surface& surface, const DrawState& state, double x1, double y1, double x2, double y2,
               Colour colour) {
+  DrawLine(surface, state, x1, y1, x2, y2, colour, Rect{0, 0, surface.area.width, surface.area.height});
+}
+
+void DrawLine(Surface& surface, const DrawState& state, double x1, double y1, double x2, double y2,
+              Colour colour, const Rect& clip) {
   const double ox = surface.area.x, oy = surface.area.y;
-  DrawLinePixels(surface.image, surface.area, ox + x1 * state.scaleX, oy + y1 * state.scaleY,
-                 ox + x2 * state.scaleX, oy + y2 * state.scaleY, state.penWidth, ToPixel(colour));
+  const Rect inArea = Intersect(clip, Rect{0, 0, surface.area.width, surface.area.height});
+  DrawLinePixels(surface.image, Rect{inArea.x + surface.area.x, inArea.y + surface.area.y, inArea.width, inArea.height},
+                 ox + x1 * state.scaleX, oy + y1 * state.scaleY, ox + x2 * state.scaleX,
+                 oy + y2 * state.scaleY, state.penWidth, ToPixel(colour));
+}
+
+Rect LineBox(const DrawState& state, double x1, double y1, double x2, double y2) {
+  // The end points snap to whole pixels and a pen reaches half its width around them.
+  const double reach = std::max(state.penWidth, 1) / 2.0 + 2;
+  const double left = std::min(x1 * state.scaleX, x2 * state.scaleX) - reach;
+  const double top = std::min(y1 * state.scaleY, y2 * state.scaleY) - reach;
+  const double right = std::max(x1 * state.scaleX, x2 * state.scaleX) + reach;
+  const double bottom = std::max(y1 * state.scaleY, y2 * state.scaleY) + reach;
+  constexpr double kFar = 1e8;  // the box of a line that far off covers nothing worth keeping
+  if (!(left > -kFar && top > -kFar && right < kFar && bottom < kFar)) return Rect{-1000000, -1000000, 2000000, 2000000};
+  const int x = static_cast<int>(std::floor(left)), y = static_cast<int>(std::floor(top));
+  return Rect{x, y, static_cast<int>(std::ceil(right)) - x + 1, static_cast<int>(std::ceil(bottom)) - y + 1};
 }
 
 }  // namespace kv::platform

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kv::platform {
@@ -25,6 +27,7 @@ struct Rect {
   int height = 0;
 
   bool Empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const Rect&) const = default;
   bool Contains(long px, long py) const {
     return px >= x && py >= y && px - x < width && py - y < height;
   }
@@ -33,10 +36,32 @@ struct Rect {
 // The part of a that lies inside b: every clip in the drawing code goes through here.
 Rect Intersect(const Rect& a, const Rect& b);
 
+// Pixel storage that leaves new pixels unset when it grows: whoever makes an image writes all of
+// it (a fill, a copy, a decoder), so a zero fill first would only be paid for twice.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using Pixels = std::vector<Pixel, UnsetAllocator<Pixel>>;
+
 struct Image {
   int width = 0;
   int height = 0;
-  std::vector<Pixel> pixels;  // row-major, width * height
+  Pixels pixels;  // row-major, width * height
 
   const Pixel& At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
   Pixel& At(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
@@ -46,13 +71,17 @@ struct Image {
 
 Image MakeImage(int width, int height, Pixel fill);
 
+// A decoded picture, shared by every surface that shows it: the loader hands out the same one for
+// the same file content, so that nothing is decoded or copied twice.
+using Picture = std::shared_ptr<const Image>;
+
 // A drawing surface that keeps its image between repaints, with a background picture and base
 // colour for clearing. Coordinates start at the corner of its drawing area, which lies inside
 // its border, if it has one.
 struct Surface {
   Image image;
   Rect area;                     // the drawing area, in image pixels
-  Image picture;                 // background picture, drawn unscaled at (0, 0) by Clear
+  Picture picture;               // background picture, drawn unscaled at (0, 0) by Clear
   Colour backColour = 0xC0C0C0;  // base colour under the picture
   bool growsToPicture = false;   // a sprite holder takes the size of the picture put into it
 };
@@ -69,6 +98,8 @@ struct DrawState {
   int fontWeight = 400;
   Colour foreColour = 0x000000;
   int penWidth = 1;  // pixels
+
+  bool operator==(const DrawState&) const = default;
 };
 
 Surface MakeSurface(int width, int height, Colour backColour);
@@ -77,11 +108,13 @@ Surface MakeSurface(int width, int height, Colour backColour);
 Surface MakeBorderedSurface(int width, int height, int border, Colour backColour);
 
 // Puts a picture into the surface: as its background (Clear shows it), and for a holder that
-// grows, as its image too. The old picture is freed.
-void SetPicture(Surface& surface, Image&& picture);
+// grows, as its image too. The old picture is let go.
+void SetPicture(Surface& surface, Picture picture);
 
-// The image becomes the base colour with the background picture over it.
+// The image becomes the base colour with the background picture over it, within clip (drawing-area
+// coordinates) where one is given.
 void Clear(Surface& surface);
+void Clear(Surface& surface, const Rect& clip);
 
 enum class RasterOp : std::uint32_t {
   SrcCopy = 0xCC0020,    // dest = src
@@ -95,11 +128,19 @@ enum class RasterOp : std::uint32_t {
 // a block larger than its source copies only what exists. Answers whether any pixel moved.
 bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& src, int srcX,
             int srcY, RasterOp op);
+// The same, changing only the pixels of dest inside clip (drawing-area coordinates).
+bool BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& src, int srcX,
+            int srcY, RasterOp op, const Rect& clip);
 
 // A straight line between two points in drawing units, in the pen's width (pixels), with round
 // ends. Neither the text colour nor the current position changes.
 void DrawLine(Surface& surface, const DrawState& state, double x1, double y1, double x2, double y2,
               Colour colour);
+// The same, changing only the pixels inside clip (drawing-area coordinates).
+void DrawLine(Surface& surface, const DrawState& state, double x1, double y1, double x2, double y2,
+              Colour colour, const Rect& clip);
+// The drawing-area pixels that DrawLine may change.
+Rect LineBox(const DrawState& state, double x1, double y1, double x2, double y2);
 
 // The same line in image pixels, clipped to clip.
 void DrawLinePixels(Image& image, const Rect& clip, double x1, double y1, double x2, double y2,

@@ -190,24 +190,45 @@ TTF_Font* FontFor(const DrawState& state) {
   return OpenFont(match, quarterPoints, state.fontWeight >= 600 && !match.bold);
 }
 
+// Where the rendered text lands in the drawing area, from the state's current position.
+std::optional<Rect> Placed(const DrawState& state, const Rendered& glyphs) {
+  const double px = state.currentX * state.scaleX;
+  const double py = state.currentY * state.scaleY;
+  constexpr double kFar = 1e9;  // beyond any image: nothing to draw, and no integer overflow
+  if (!(std::abs(px) < kFar && std::abs(py) < kFar)) return std::nullopt;
+  return Rect{static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)), glyphs.width,
+              glyphs.height};
+}
+
 }  // namespace
 
 bool Print(Surface& surface, DrawState& state, std::string_view text) {
+  return Print(surface, state, text, Rect{0, 0, surface.area.width, surface.area.height});
+}
+
+bool Print(Surface& surface, DrawState& state, std::string_view text, const Rect& clip) {
   TTF_Font* font = FontFor(state);
   if (!font) return false;
   if (text.empty()) return true;
   const Rendered* glyphs = Render(font, text);
   if (!glyphs || glyphs->width <= 0 || glyphs->height <= 0) return true;
 
-  const double px = surface.area.x + state.currentX * state.scaleX;
-  const double py = surface.area.y + state.currentY * state.scaleY;
-  constexpr double kFar = 1e9;  // beyond any image: nothing to draw, and no integer overflow
-  if (std::abs(px) < kFar && std::abs(py) < kFar) {
-    BlendOnto(surface.image, surface.area, static_cast<int>(std::lround(px)),
-              static_cast<int>(std::lround(py)), *glyphs, ToPixel(state.foreColour) & 0x00FFFFFFu);
+  if (const std::optional<Rect> at = Placed(state, *glyphs)) {
+    const Rect inArea = Intersect(clip, Rect{0, 0, surface.area.width, surface.area.height});
+    BlendOnto(surface.image,
+              Rect{surface.area.x + inArea.x, surface.area.y + inArea.y, inArea.width, inArea.height},
+              surface.area.x + at->x, surface.area.y + at->y, *glyphs,
+              ToPixel(state.foreColour) & 0x00FFFFFFu);
   }
   if (state.scaleX != 0.0) state.currentX += glyphs->width / state.scaleX;
   return true;
+}
+
+Rect PrintBox(const DrawState& state, std::string_view text) {
+  TTF_Font* font = FontFor(state);
+  const Rendered* glyphs = font && !text.empty() ? Render(font, text) : nullptr;
+  if (!glyphs) return Rect{};
+  return Placed(state, *glyphs).value_or(Rect{});
 }
 
 std::optional<Rect> MeasureText(const DrawState& state, std::string_view text) {

@@ -19,6 +19,7 @@ WindowPtr window;
 Uint32 windowId = 0;
 bool videoStarted = false;
 bool frameShown = false;  // the window surface holds a frame that an expose can put back
+SDL_Surface* surfaceFilled = nullptr;  // the window surface that holds the whole last frame
 
 // The game key each physical key went down as, so that its release is the same game key even
 // if the layout changed while it was held.
@@ -126,6 +127,9 @@ std::optional<Event> Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MINIMIZED:
           ForgetHeldKeys();
           break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          surfaceFilled = nullptr;  // SDL makes the surface anew: the next frame fills all of it
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
           // The surface still holds the last frame; it only has to be put on screen again.
           if (frameShown && SDL_UpdateWindowSurface(window.get()) != 0) SDL_ClearError();
@@ -177,6 +181,7 @@ void CreateGameWindow(const WindowSpec& wanted) {
   if (!window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
   windowId = SDL_GetWindowID(window.get());
   frameShown = false;
+  surfaceFilled = nullptr;
   heldAs.fill(std::nullopt);
   SetIcon(wanted.iconPath);
 }
@@ -191,6 +196,7 @@ void CloseGameWindow() {
   window.reset();
   windowId = 0;
   frameShown = false;
+  surfaceFilled = nullptr;
   if (videoStarted) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     videoStarted = false;
@@ -203,37 +209,78 @@ bool DisplayOpen() {
   return videoStarted && SDL_WasInit(SDL_INIT_VIDEO) != 0 && !Headless(SDL_GetCurrentVideoDriver());
 }
 
+namespace {
+
+// Copies block of image so that its corner lands at (x, y) of the surface, in the surface's
+// pixel format.
+void CopyBlock(SDL_Surface* surface, const Image& image, const Rect& block, int x, int y) {
+  // In surface coordinates: where the block lands, cut to what the image holds and to the surface.
+  Rect dest = Intersect(Rect{x, y, block.width, block.height},
+                        Rect{x - block.x, y - block.y, image.width, image.height});
+  dest = Intersect(dest, Rect{0, 0, surface->w, surface->h});
+  if (dest.Empty()) return;
+  const auto* src = reinterpret_cast<const Uint8*>(&image.At(dest.x - x + block.x, dest.y - y + block.y));
+  const int srcPitch = image.width * 4;
+  auto* dst = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(dest.y) * surface->pitch +
+              static_cast<std::ptrdiff_t>(dest.x) * surface->format->BytesPerPixel;
+  if (surface->format->format == SDL_PIXELFORMAT_XRGB8888) {
+    for (int row = 0; row < dest.height; ++row) {
+      std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * surface->pitch,
+                  src + static_cast<std::ptrdiff_t>(row) * srcPitch,
+                  static_cast<std::size_t>(dest.width) * 4);
+    }
+  } else {
+    SDL_ConvertPixels(dest.width, dest.height, SDL_PIXELFORMAT_XRGB8888, src, srcPitch,
+                      surface->format->format, dst, surface->pitch);
+  }
+}
+
+}  // namespace
+
 bool CopyToWindow(SDL_Window* target, const Image& image) {
   // SDL answers its cached surface while it is valid and makes a new one after a size change.
   SDL_Surface* surface = SDL_GetWindowSurface(target);
   if (surface == nullptr) return false;
-  const Rect part = Intersect(image.Bounds(), Rect{0, 0, surface->w, surface->h});
-  if (part.Empty()) return true;
-  const bool locked = SDL_MUSTLOCK(surface);
-  if (locked && SDL_LockSurface(surface) != 0) return true;
-  const auto* src = reinterpret_cast<const Uint8*>(image.pixels.data());
-  auto* dst = static_cast<Uint8*>(surface->pixels);
-  const int srcPitch = image.width * 4;
-  if (surface->format->format == SDL_PIXELFORMAT_XRGB8888) {
-    for (int y = 0; y < part.height; ++y) {
-      std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * surface->pitch,
-                  src + static_cast<std::ptrdiff_t>(y) * srcPitch,
-                  static_cast<std::size_t>(part.width) * 4);
-    }
-  } else {
-    SDL_ConvertPixels(part.width, part.height, SDL_PIXELFORMAT_XRGB8888, src, srcPitch,
-                      surface->format->format, dst, surface->pitch);
-  }
-  if (locked) SDL_UnlockSurface(surface);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return true;
+  CopyBlock(surface, image, image.Bounds(), 0, 0);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (SDL_UpdateWindowSurface(target) != 0) SDL_ClearError();
   return true;
 }
 
-void ShowFrame(const Image& client) {
-  if (!window || client.Empty()) return;
-  if (!CopyToWindow(window.get(), client)) {
-    Fatal(std::string("Cannot draw in the window: ") + SDL_GetError());
+void ShowFrame(const Image& client, const Image& content, const Rect& at,
+               const std::vector<Rect>& changed) {
+  if (!window) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window.get());
+  if (surface == nullptr) Fatal(std::string("Cannot draw in the window: ") + SDL_GetError());
+  const bool whole = surface != surfaceFilled;
+  if (!whole && changed.empty()) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+
+  // The chain ends here: the back buffer's pixels go straight into the window's own surface,
+  // and only the rectangles that changed are sent to the display.
+  std::vector<SDL_Rect> sent;
+  if (whole) {
+    CopyBlock(surface, client, client.Bounds(), 0, 0);
+    CopyBlock(surface, content, Rect{0, 0, at.width, at.height}, at.x, at.y);
+  } else {
+    for (const Rect& rect : changed) {
+      const Rect r = Intersect(rect, Rect{0, 0, at.width, at.height});
+      if (r.Empty()) continue;
+      CopyBlock(surface, content, r, at.x + r.x, at.y + r.y);
+      sent.push_back(SDL_Rect{at.x + r.x, at.y + r.y, r.width, r.height});
+    }
   }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const int status = whole ? SDL_UpdateWindowSurface(window.get())
+                           : sent.empty() ? 0
+                                          : SDL_UpdateWindowSurfaceRects(window.get(), sent.data(),
+                                                                         static_cast<int>(sent.size()));
+  if (status != 0) {
+    SDL_ClearError();
+    return;
+  }
+  surfaceFilled = surface;
   frameShown = true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "platform/raster.h"
 #include "platform/timer.h"
@@ -29,8 +30,13 @@ SDL_Window* GameWindowHandle();
 bool DisplayOpen();
 bool CopyToWindow(SDL_Window* window, const Image& image);
 
-// Copies a whole client-area image to the window, at once, with no wait for the screen's refresh.
-void ShowFrame(const Image& client);
+// Puts a frame on screen at once, with no wait for the screen's refresh. The client area shows
+// `client` with the top-left block of `content` laid over it at `at`. Only the parts of content
+// named in `changed` (content coordinates) are new since the last call, so only they are copied
+// and sent, unless the window's surface is new, when all of it is; with nothing changed, nothing
+// is sent.
+void ShowFrame(const Image& client, const Image& content, const Rect& at,
+               const std::vector<Rect>& changed);
 
 enum class EventKind { TimerTick, Close };
 struct Event {

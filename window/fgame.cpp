@@ -26,6 +26,7 @@ constexpr Colour kButtonFace = 0xC8D0D4;  // the classic grey of a form and its 
 enum class Stage { Unopened, Loaded, Running };
 Stage stage = Stage::Unopened;
 bool closed = false;
+unsigned surfacesMade = 0;
 
 // The classic sunken edge: a grey-over-white outer ring and a dark-over-light inner one.
 void DrawSunkenEdge(Image& image) {
@@ -75,7 +76,10 @@ void Create() {
   Timer2 = CreateTimer(500, false, now);
 
   closed = false;
+  ++surfacesMade;
 }
+
+unsigned SurfacesMade() { return surfacesMade; }
 
 Event TickOf(TimerId timer) {
   if (timer == main) return Event::MainTick;
@@ -84,7 +88,9 @@ Event TickOf(TimerId timer) {
 
 void StartTimer(TimerId timer) { platform::StartTimer(timer, MonotonicMillis()); }
 
-void ShowDisplay() { ShowFrame(pShow.image); }
+void ShowDisplay(const std::vector<Rect>& changed) {
+  ShowFrame(pShow.image, pBuffer.image, pShow.area, changed);
+}
 
 void Close() {
   if (closed) return;
@@ -109,7 +115,8 @@ Event NextEvent() {
     case Stage::Loaded:
       InitSound();
       ShowGameWindow();
-      ShowDisplay();
+      // Before the first tick the display shows nothing the game drew: its own grey.
+      ShowFrame(pShow.image, pShow.image, Rect{}, {});
       stage = Stage::Running;
       break;
     case Stage::Running:

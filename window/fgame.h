@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "platform/raster.h"
 #include "platform/timer.h"
@@ -16,7 +17,9 @@ constexpr int kBufferWidth = 900;
 constexpr int kBufferHeight = 776;
 constexpr int kSpriteSlots = 15;
 
-extern platform::Surface pShow;    // on screen: 800 x 600 with its edge, drawing area 796 x 596
+// On screen: 800 x 600 with its edge, drawing area 796 x 596. Its image holds the edge; what the
+// drawing area shows comes straight from the back buffer.
+extern platform::Surface pShow;
 extern platform::Surface pBuffer;  // never on screen
 extern platform::DrawState pBufferDrawing;  // the back buffer's font, pen and drawing scale
 extern std::array<platform::Surface, kSpriteSlots> pMask;
@@ -42,14 +45,18 @@ Event NextEvent();
 
 // Brings the surfaces and timers into their starting states (the window itself is not opened).
 void Create();
+// How many times Create has made the surfaces: what was drawn before belongs to older ones.
+unsigned SurfacesMade();
 
 // The event that a tick of the timer raises.
 Event TickOf(platform::TimerId timer);
 
 void StartTimer(platform::TimerId timer);
 
-// pShow holds a new frame: it goes on screen at once, without waiting for the screen's refresh.
-void ShowDisplay();
+// A new frame is on the back buffer: the display shows its top-left block in its drawing area
+// (inside pShow's edge), on screen at once, without waiting for the screen's refresh. Only the
+// buffer's rectangles in changed are new; with none, nothing is sent.
+void ShowDisplay(const std::vector<platform::Rect>& changed);
 
 // Closes the window, which ends the program: the timers stop, and the next event is Closed.
 void Close();

@@ -13,7 +13,7 @@ namespace {
 
 const std::string kAssets = KIUVOLA_ASSETS_DIR;
 
-platform::Image Load(const std::string& name) { return platform::LoadPicture(kAssets + "/pics/" + name); }
+platform::Image Load(const std::string& name) { return *platform::LoadPicture(kAssets + "/pics/" + name); }
 
 TEST(AssetsTest, PicturesHaveTheirSizes) {
   struct Case {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "engine/motor.h"
 #include "game/harness.h"
@@ -39,7 +40,7 @@ TEST_F(MotorTest, PresentCopiesTheBuffersCornerInsideTheEdge) {
   fGame::pBuffer.image = Pattern(fGame::kBufferWidth, fGame::kBufferHeight);
   const Image edgeBefore = fGame::pShow.image;
   PresentBuffer();
-  const Image& client = fGame::pShow.image;
+  const Image& client = fake::os.screen;
   for (int y = 0; y < 600; ++y)
     for (int x = 0; x < 800; ++x) {
       const bool inside = x >= 2 && y >= 2 && x < 798 && y < 598;
@@ -56,6 +57,7 @@ TEST_F(MotorTest, BackgroundPictureAndBaseColour) {
   WriteBmp(Pic("small.bmp"), MakeImage(400, 300, 0x123456));
   SetBackground("small.bmp", 0xFFFFFF);  // the colour is ignored with a file
   ClearBuffer();
+  PresentBuffer();
   EXPECT_EQ(fGame::pBuffer.image.At(399, 299), 0x123456u);
   EXPECT_EQ(fGame::pBuffer.image.At(400, 0), platform::ToPixel(fGame::pBuffer.backColour));
 
@@ -104,8 +106,69 @@ TEST_F(MotorTest, ASpriteBelowTheDrawingAreaShowsOnlyItsTop) {
   DrawSprite(100, 590, 20, 20, 3);
   PresentBuffer();
   EXPECT_EQ(Shown(105, 595), 0x00FF00u);
-  EXPECT_EQ(fGame::pShow.image.At(102 + 5, 598), 0xD4D0C8u);
+  EXPECT_EQ(fake::os.screen.At(102 + 5, 598), 0xD4D0C8u);
   EXPECT_EQ(fGame::pBuffer.image.At(105, 609), 0x00FF00u) << "the buffer holds it all";
+}
+
+// A frame like the one on screen is neither drawn nor sent; one that differs is drawn again only
+// where it differs, and the display then holds exactly what drawing it from scratch gives.
+class FrameTest : public SaunaTest {
+ protected:
+  struct Step {
+    int temperature, water, points;
+    bool whisk;
+    const char* background;
+  };
+  void Draw(const Step& step) {
+    state.Temperature = step.temperature;
+    state.Water = step.water;
+    state.Points = step.points;
+    state.WhiskShown = step.whisk ? True : False;
+    SetBackground(step.background, 0);
+    mGame::DrawScene(-(2.0 * step.temperature) - 45);
+  }
+};
+
+TEST_F(FrameTest, AFrameLikeTheLastIsNeitherDrawnNorSent) {
+  const Step step{90, 3, 0, false, "sauna.jpg"};
+  Draw(step);
+  EXPECT_EQ(fake::os.framesSent, 1);
+  fGame::pBuffer.image.At(400, 100) = 0x010203;  // a mark a redraw would wipe out
+  Draw(step);
+  Draw(step);
+  EXPECT_EQ(fake::os.framesShown, 3) << "every frame is presented";
+  EXPECT_EQ(fake::os.framesSent, 1) << "but only the first reached the screen";
+  EXPECT_EQ(fGame::pBuffer.image.At(400, 100), 0x010203u) << "and none was drawn again";
+}
+
+TEST_F(FrameTest, ChangedFramesEndAsIfDrawnFromScratch) {
+  const std::vector<std::vector<Step>> runs = {
+      {{90, 3, 0, false, "sauna.jpg"}, {91, 3, 2, false, "sauna.jpg"}},              // needle, points
+      {{90, 3, 0, false, "sauna.jpg"}, {90, 2, 0, true, "sauna.jpg"}},               // bucket, whisk
+      {{90, 3, 0, true, "sauna.jpg"}, {90, 3, 0, false, "sauna.jpg"}},               // whisk gone
+      {{60, 1, 70, false, "sauna.jpg"}, {110, 0, 8, false, "saunah.jpg"}},           // steam
+      {{95, 3, 4, true, "saunah.jpg"}, {95, 3, 4, true, "sauna.jpg"}, {58, 3, 6, true, "sauna.jpg"}},
+  };
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    Boot();
+    for (const Step& step : runs[i]) Draw(step);
+    const Image incremental = fake::os.screen;
+    Boot();  // fresh surfaces: the last step drawn from scratch
+    Draw(runs[i].back());
+    ASSERT_EQ(incremental.pixels, fake::os.screen.pixels);
+  }
+}
+
+TEST_F(FrameTest, NewSpritePicturesAreDrawnEvenWhereTheCallsAreTheSame) {
+  Draw({90, 3, 0, false, "sauna.jpg"});
+  const Pixel gauge = Shown(10, 500);
+  Image other = MakeImage(150, 150, 0x0000FF);
+  WriteBmp(folder + "/pics/mittarik.bmp", other);
+  LoadSprite("mittarik.bmp", "mittarim.bmp", mGame::SlotMeter);
+  Draw({90, 3, 0, false, "sauna.jpg"});
+  EXPECT_NE(Shown(10, 500), gauge);
+  EXPECT_EQ(Shown(10, 500), 0x0000FFu);
 }
 
 TEST_F(MotorTest, SlotsOutOfRangeStopTheGame) {

@@ -48,7 +48,19 @@ void ShutdownSound() {}
 void CreateGameWindow(const WindowSpec&) { os.windowOpen = true; }
 void ShowGameWindow() {}
 void CloseGameWindow() { os.windowOpen = false; }
-void ShowFrame(const Image&) { ++os.framesShown; }
+void ShowFrame(const Image& client, const Image& content, const Rect& at,
+               const std::vector<Rect>& changed) {
+  ++os.framesShown;
+  if (os.screen.Empty()) os.screen = client;
+  bool sent = false;
+  for (const Rect& rect : changed) {
+    const Rect r = Intersect(Intersect(rect, Rect{0, 0, at.width, at.height}), content.Bounds());
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) os.screen.At(at.x + x, at.y + y) = content.At(x, y);
+    sent = sent || !r.Empty();
+  }
+  os.framesSent += sent;
+}
 Event WaitEvent() { return Event{EventKind::Close}; }
 
 }  // namespace kv::platform

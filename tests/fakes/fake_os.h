@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/raster.h"
 #include "platform/timer.h"
 
 namespace kv::fake {
@@ -19,7 +20,9 @@ struct Os {
   int drawsTaken = 0;
   std::vector<float> seeds;          // every Randomize, in order
   std::vector<std::string> played;   // every PlayWave path, in order
-  int framesShown = 0;
+  int framesShown = 0;   // every ShowFrame: one a present
+  int framesSent = 0;    // those that changed a pixel on screen
+  platform::Image screen;  // what the window shows, composed as the real one composes it
   bool windowOpen = false;
 };
 

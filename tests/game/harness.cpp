@@ -99,8 +99,8 @@ void SaunaTest::Draws(std::initializer_list<float> draws) {
 }
 
 Pixel SaunaTest::Shown(int x, int y) const {
-  const platform::Surface& show = fGame::pShow;
-  return show.image.At(show.area.x + x, show.area.y + y);
+  const platform::Rect& area = fGame::pShow.area;
+  return fake::os.screen.At(area.x + x, area.y + y);
 }
 
 }  // namespace kv::test

@@ -22,7 +22,7 @@ TEST_F(SceneTest, TheFrameHasGaugeBucketAndBackgroundInPlace) {
   EXPECT_TRUE(Near(Shown(490, 500), kSauna)) << "no whisk before A";
   // The gauge reaches past the drawing area: its last visible row is the display's 596th.
   EXPECT_EQ(Shown(10, 595), kGauge);
-  const auto& client = fGame::pShow.image;
+  const auto& client = fake::os.screen;
   EXPECT_EQ(client.At(12, 598), 0xD4D0C8u) << "the sunken edge stays as it is";
   EXPECT_EQ(client.At(12, 599), 0xFFFFFFu);
 }
@@ -64,15 +64,15 @@ TEST_F(SceneTest, TheNeedleShowsTheHeatBeforeTheTickTheReadoutAfter) {
   Hold(GameKey::Space);
   Tick();  // 90 -> 93
   ASSERT_EQ(state.Temperature, 93);
-  const auto frame = fGame::pShow.image.pixels;
+  const auto frame = fake::os.screen.pixels;
 
   mGame::DrawScene(-(2 * 90) - 45);
-  EXPECT_EQ(fGame::pShow.image.pixels, frame) << "needle of 90 and readout of 93";
+  EXPECT_EQ(fake::os.screen.pixels, frame) << "needle of 90 and readout of 93";
   mGame::DrawScene(-(2 * 93) - 45);
-  EXPECT_NE(fGame::pShow.image.pixels, frame);
+  EXPECT_NE(fake::os.screen.pixels, frame);
   state.Temperature = 90;
   mGame::DrawScene(-(2 * 90) - 45);
-  EXPECT_NE(fGame::pShow.image.pixels, frame);
+  EXPECT_NE(fake::os.screen.pixels, frame);
 }
 
 TEST_F(SceneTest, TheReadoutsAreWhiteTextInTheBottomBand) {

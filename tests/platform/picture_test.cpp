@@ -110,7 +110,27 @@ TEST(PictureTest, BmpFromFileComesBackExactly) {
   const std::string path = MakeTempFolder() + "/gradient.bmp";
   const Image image = Gradient(5, 3);  // 15 bytes a row: the row padding must be skipped
   WriteBmp(path, image);
-  ExpectSamePixels(image, LoadPicture(path));
+  ExpectSamePixels(image, *LoadPicture(path));
+}
+
+TEST(PictureTest, AFileIsReadEveryTimeButDecodedOncePerContent) {
+  const std::string path = MakeTempFolder() + "/steam.bmp";
+  WriteBmp(path, MakeImage(6, 4, 0x203040));
+  const Picture first = LoadPicture(path);
+  EXPECT_EQ(LoadPicture(path), first) << "the same bytes give the picture decoded from them";
+
+  // Replaced on disk: the next load shows the new picture, and the old one stays as it was.
+  WriteBmp(path, MakeImage(6, 4, 0xC0A080));
+  const Picture second = LoadPicture(path);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->At(5, 3), 0xC0A080u);
+  EXPECT_EQ(first->At(5, 3), 0x203040u);
+
+  // Back to the first bytes: decoded again, to the same pixels.
+  WriteBmp(path, MakeImage(6, 4, 0x203040));
+  const Picture third = LoadPicture(path);
+  EXPECT_NE(third, second);
+  EXPECT_EQ(third->pixels, first->pixels);
 }
 
 TEST(PictureTest, BmpDepthsAndRowOrders) {
@@ -180,7 +200,7 @@ TEST(PictureTest, JpegFlatBlocksComeBackClose) {
     for (int x = 0; x < 32; ++x) image.At(x, y) = colours[(y / 8) * 4 + x / 8];
   const std::string path = MakeTempFolder() + "/blocks.jpg";
   WriteJpeg(path, image, 100);
-  const Image decoded = LoadPicture(path);
+  const Image decoded = *LoadPicture(path);
   ASSERT_EQ(decoded.width, 32);
   ASSERT_EQ(decoded.height, 16);
   for (int y = 0; y < 16; ++y) {

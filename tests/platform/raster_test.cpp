@@ -229,7 +229,7 @@ TEST(RasterTest, ClearPaintsBaseColourWithPictureAtTheCorner) {
   std::fill(s.image.pixels.begin(), s.image.pixels.end(), kUntouched);
   Image picture = PatternSurface(3, 2).image;
   const Image copyOfPicture = picture;
-  SetPicture(s, std::move(picture));
+  SetPicture(s, std::make_shared<const Image>(std::move(picture)));
   EXPECT_EQ(s.image.width, 9) << "a plain surface keeps its size";
 
   Clear(s);
@@ -251,7 +251,7 @@ TEST(RasterTest, ClearPaintsBaseColourWithPictureAtTheCorner) {
 TEST(RasterTest, ClearCropsAPictureLargerThanTheArea) {
   Surface s = MakeSurface(4, 3, 0x000000FFu);
   const Image big = PatternSurface(6, 5).image;
-  SetPicture(s, Image(big));
+  SetPicture(s, std::make_shared<const Image>(big));
   Clear(s);
   ASSERT_EQ(s.image.width, 4);
   ASSERT_EQ(s.image.height, 3);
@@ -271,7 +271,7 @@ TEST(RasterTest, SetPictureResizesAHolderThatGrows) {
   Surface holder = MakeSurface(2, 2, 0);
   holder.growsToPicture = true;
   const Image picture = PatternSurface(7, 3).image;
-  SetPicture(holder, Image(picture));
+  SetPicture(holder, std::make_shared<const Image>(picture));
 
   EXPECT_EQ(holder.image.width, 7);
   EXPECT_EQ(holder.image.height, 3);
@@ -280,7 +280,7 @@ TEST(RasterTest, SetPictureResizesAHolderThatGrows) {
   EXPECT_EQ(holder.area.width, 7);
   EXPECT_EQ(holder.area.height, 3);
   EXPECT_EQ(holder.image.pixels, picture.pixels);
-  EXPECT_EQ(holder.picture.pixels, picture.pixels);
+  EXPECT_EQ(holder.picture->pixels, picture.pixels);
 
   // And the whole picture can be taken out of it again.
   Surface dest = FilledSurface(7, 3, 0, 0);
@@ -288,7 +288,7 @@ TEST(RasterTest, SetPictureResizesAHolderThatGrows) {
   EXPECT_EQ(dest.image.pixels, picture.pixels);
 
   // A smaller picture shrinks it again.
-  SetPicture(holder, MakeImage(2, 1, 0x00FFFFFFu));
+  SetPicture(holder, std::make_shared<const Image>(MakeImage(2, 1, 0x00FFFFFFu)));
   EXPECT_EQ(holder.image.width, 2);
   EXPECT_EQ(holder.image.height, 1);
   EXPECT_EQ(holder.area.width, 2);

@@ -192,9 +192,11 @@ TEST_F(SystemTest, AHeadlessDriverAskedForByNameOpensTheWindow) {
           setenv("SDL_VIDEODRIVER", driver, 1);
           CreateGameWindow(kWindow);
           ShowGameWindow();
-          ShowFrame(MakeImage(800, 600, 0x00FF0000));
-          ShowFrame(MakeImage(1000, 700, 0x0000FF00));  // larger than the window: the overlap
-          ShowFrame(MakeImage(10, 10, 0x000000FF));     // smaller
+          const Image client = MakeImage(800, 600, 0x00FF0000);
+          // A content block larger than the window, and a smaller one, partly off it.
+          ShowFrame(client, MakeImage(1000, 700, 0x0000FF00), Rect{2, 2, 1000, 700}, {});
+          ShowFrame(client, MakeImage(10, 10, 0x000000FF), Rect{795, 595, 10, 10},
+                    {Rect{0, 0, 10, 10}, Rect{-5, -5, 30, 30}});
           CloseGameWindow();
           CloseGameWindow();
           std::exit(0);

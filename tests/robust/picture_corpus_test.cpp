@@ -70,7 +70,7 @@ void ExpectLoadAgreesWithDecode(const fs::path& file, const std::optional<Image>
     const std::string size = std::to_string(decoded->width) + "x" + std::to_string(decoded->height);
     EXPECT_EXIT(
         {
-          const Image image = LoadPicture(path);
+          const Image image = *LoadPicture(path);
           std::fprintf(stderr, "loaded %dx%d%s\n", image.width, image.height,
                        image.pixels == decoded->pixels ? "" : " with other pixels");
           std::fflush(stderr);

@@ -1,0 +1,200 @@
+#include "engine/frame.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "window/fgame.h"
+
+namespace kv::mMotor {
+
+using namespace kv::platform;
+
+namespace {
+
+struct Call {
+  enum class Kind { Sprite, Line, Text };
+  Kind kind = Kind::Sprite;
+  Rect box;  // the buffer pixels it may change, in drawing-area coordinates
+  // A sprite: its block and slot, and which pictures the slot held.
+  int x = 0, y = 0, width = 0, height = 0, slot = 0;
+  unsigned pictures = 0;
+  // A line: its end points and colour; a text: its string. Both: the buffer's drawing state.
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  Colour colour = 0;
+  std::string text;
+  DrawState state;
+
+  bool operator==(const Call&) const = default;
+};
+
+struct Frame {
+  bool known = false;  // false: what the buffer holds is not described by the calls
+  unsigned surfaces = 0;  // the window's surfaces it was drawn on
+  Picture picture;     // the background it was cleared to; held, so that it cannot be mistaken
+  Colour backColour = 0;
+  std::vector<Call> calls;
+};
+
+Frame drawing;  // the frame since the last clear
+Frame shown;    // the frame on the display, which the buffer's visible part holds between frames
+bool recording = false;
+std::array<unsigned, fGame::kSpriteSlots> spritePictures{};
+
+// The part of the buffer the display shows.
+Rect Visible() {
+  return Intersect(Rect{0, 0, fGame::pShow.area.width, fGame::pShow.area.height},
+                   Rect{0, 0, fGame::pBuffer.area.width, fGame::pBuffer.area.height});
+}
+
+void Draw(const Call& call, const Rect& clip) {
+  Surface& buffer = fGame::pBuffer;
+  switch (call.kind) {
+    case Call::Kind::Sprite:
+      BitBlt(buffer, call.x, call.y, call.width, call.height, fGame::pMask[call.slot], 0, 0,
+             RasterOp::SrcAnd, clip);
+      BitBlt(buffer, call.x, call.y, call.width, call.height, fGame::pPicture[call.slot], 0, 0,
+             RasterOp::SrcInvert, clip);
+      break;
+    case Call::Kind::Line:
+      DrawLine(buffer, call.state, call.x1, call.y1, call.x2, call.y2, call.colour, clip);
+      break;
+    case Call::Kind::Text: {
+      DrawState state = call.state;
+      Print(buffer, state, call.text, clip);
+      break;
+    }
+  }
+}
+
+void Record(Call&& call) {
+  if (recording) {
+    drawing.calls.push_back(std::move(call));
+    return;
+  }
+  // Drawn at once: the buffer no longer holds the frame on screen.
+  Draw(call, Rect{0, 0, fGame::pBuffer.area.width, fGame::pBuffer.area.height});
+  shown.known = false;
+}
+
+void Add(std::vector<Rect>& rects, const Rect& box) {
+  const Rect r = Intersect(box, Visible());
+  if (!r.Empty()) rects.push_back(r);
+}
+
+// Where the frame differs from the one on screen, as rectangles that do not overlap.
+std::vector<Rect> Changes(const Frame& now, const Frame& before) {
+  std::vector<Rect> rects;
+  if (!before.known || before.surfaces != now.surfaces || now.picture != before.picture ||
+      now.backColour != before.backColour) {
+    Add(rects, Visible());
+    return rects;
+  }
+  const std::size_t n = std::max(now.calls.size(), before.calls.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool inNow = i < now.calls.size(), inBefore = i < before.calls.size();
+    if (inNow && inBefore && now.calls[i] == before.calls[i]) continue;
+    if (inNow) Add(rects, now.calls[i].box);
+    if (inBefore) Add(rects, before.calls[i].box);
+  }
+  // Overlapping rectangles become their bounding box, until none overlap: no pixel is drawn twice.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < rects.size() && !merged; ++j) {
+        if (Intersect(rects[i], rects[j]).Empty()) continue;
+        const Rect& a = rects[i];
+        const Rect& b = rects[j];
+        const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+        const int right = std::max(a.x + a.width, b.x + b.width);
+        const int bottom = std::max(a.y + a.height, b.y + b.height);
+        rects[i] = Rect{left, top, right - left, bottom - top};
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+      }
+    }
+  }
+  return rects;
+}
+
+}  // namespace
+
+void BeginFrame() {
+  drawing = Frame{true, fGame::SurfacesMade(), fGame::pBuffer.picture, fGame::pBuffer.backColour, {}};
+  recording = true;
+}
+
+void FrameSprite(int x, int y, int width, int height, int slot) {
+  Call call;
+  call.kind = Call::Kind::Sprite;
+  call.box = Rect{x, y, width, height};
+  call.x = x;
+  call.y = y;
+  call.width = width;
+  call.height = height;
+  call.slot = slot;
+  call.pictures = spritePictures[static_cast<std::size_t>(slot)];
+  Record(std::move(call));
+}
+
+void FrameLine(double x1, double y1, double x2, double y2, Colour colour) {
+  Call call;
+  call.kind = Call::Kind::Line;
+  // Only the pen and the scale draw a line: the text's state must not make two lines differ.
+  call.state.scaleX = fGame::pBufferDrawing.scaleX;
+  call.state.scaleY = fGame::pBufferDrawing.scaleY;
+  call.state.penWidth = fGame::pBufferDrawing.penWidth;
+  call.box = LineBox(call.state, x1, y1, x2, y2);
+  call.x1 = x1;
+  call.y1 = y1;
+  call.x2 = x2;
+  call.y2 = y2;
+  call.colour = colour;
+  Record(std::move(call));
+}
+
+void FrameText(std::string_view text) {
+  DrawState& state = fGame::pBufferDrawing;
+  Call call;
+  call.kind = Call::Kind::Text;
+  call.state = state;
+  call.state.penWidth = 1;  // nor the pen two texts
+  call.text = text;
+  call.box = PrintBox(state, text);
+  // The current position moves on past the text, as printing it moves it.
+  if (state.scaleX != 0.0) state.currentX += call.box.width / state.scaleX;
+  Record(std::move(call));
+}
+
+void SpriteChanged(int slot) { ++spritePictures[static_cast<std::size_t>(slot)]; }
+
+void PresentFrame() {
+  std::vector<Rect> changed;
+  if (recording) {
+    changed = Changes(drawing, shown);
+    Surface& buffer = fGame::pBuffer;
+    // The frame's own background, whatever was set since its clear.
+    std::swap(buffer.picture, drawing.picture);
+    std::swap(buffer.backColour, drawing.backColour);
+    for (const Rect& r : changed) {
+      Clear(buffer, r);
+      for (const Call& call : drawing.calls) {
+        if (!Intersect(call.box, r).Empty()) Draw(call, r);
+      }
+    }
+    std::swap(buffer.picture, drawing.picture);
+    std::swap(buffer.backColour, drawing.backColour);
+    shown = std::move(drawing);
+  } else {
+    // Drawn on at once, outside a frame: the whole of it goes out, and nothing is known of it.
+    Add(changed, Visible());
+    shown = Frame{};
+  }
+  drawing = Frame{};
+  recording = false;
+  fGame::ShowDisplay(changed);
+}
+
+}  // namespace kv::mMotor
