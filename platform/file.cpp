@@ -27,17 +27,20 @@ class FileDescriptor {
 }  // namespace
 
 int ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>& bytes) {
-  bytes.clear();
   // Non-blocking, so that opening a FIFO by mistake cannot wait for a writer; such files are
   // refused below.
   const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return errno;
+  if (fd.get() < 0) {
+    bytes.clear();
+    return errno;
+  }
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) return errno;
   if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
   if (static_cast<unsigned long long>(info.st_size) > maxBytes) return EFBIG;
 
-  // One byte beyond the expected size shows whether the file grew while being read.
+  // One byte beyond the expected size shows whether the file grew while being read. The bytes
+  // already there are kept: they are read over, so filling them first would be wasted.
   std::size_t size = 0;
   bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
   for (;;) {

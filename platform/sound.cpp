@@ -160,10 +160,10 @@ void InitSound() {
   device = SDL_OpenAudioDevice(nullptr, 0, &want, &deviceFormat,
                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device == 0) {
-    // No sound card: the game plays on in silence.
+    // No sound card: the game plays on in silence. The subsystem stays up, idle, until
+    // ShutdownSound: shutting it down now would wait for SDL's ALSA hot-plug thread, which sleeps
+    // in steps of 100 ms, and hold up the first frame by as much.
     SDL_ClearError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioStarted = false;
     return;
   }
   SDL_PauseAudioDevice(device, 0);

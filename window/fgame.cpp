@@ -96,8 +96,8 @@ void Close() {
   if (closed) return;
   closed = true;
   StopAllTimers();
-  ShutdownSound();
   CloseGameWindow();
+  ShutdownSound();  // after the window: with no sound card it may wait on SDL for a moment
 }
 
 bool Closed() { return closed; }

@@ -1,5 +1,6 @@
 #include "fakes/fake_os.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -56,7 +57,7 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   for (const Rect& rect : changed) {
     const Rect r = Intersect(Intersect(rect, Rect{0, 0, at.width, at.height}), content.Bounds());
     for (int y = r.y; y < r.y + r.height; ++y)
-      for (int x = r.x; x < r.x + r.width; ++x) os.screen.At(at.x + x, at.y + y) = content.At(x, y);
+      std::copy_n(&content.At(r.x, y), r.width, &os.screen.At(at.x + r.x, at.y + y));
     sent = sent || !r.Empty();
   }
   os.framesSent += sent;
