@@ -146,10 +146,12 @@ class SoundTest : public testing::Test {
     return error ? 0 : size;
   }
 
-  // Lets the device write `blocks` more blocks (or waits a second at most).
+  // Lets the device write `blocks` more blocks (or waits ten seconds at most).
   void LetPlay(std::size_t blocks) const {
     const std::uintmax_t target = PlayedBytes() + blocks * kBlockBytes;
-    const auto give_up = Clock::now() + std::chrono::seconds(1);
+    // A busy machine may starve the device's thread for a while; nothing waits this long on an
+    // idle one.
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
     while (PlayedBytes() < target && Clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -178,12 +180,29 @@ class SoundTest : public testing::Test {
     return path;
   }
 
-  // Plays and answers how long the call took.
-  static std::chrono::milliseconds TimedPlay(const std::string& path) {
-    const auto start = Clock::now();
+  // Plays and answers how many bytes the process read meanwhile (less the few that reading the
+  // count costs). A sound is read once, whole, and only when it can be played: a call that read
+  // more, or read a file it refuses by its size, would keep the game's tick waiting on the disk.
+  static long long PlayReading(const std::string& path) {
+    const long long before = BytesRead();
     PlayWave(path);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    return BytesRead() - before - kCountReading;
   }
+
+  static long long BytesRead() {
+    const std::string io = test::ReadFile("/proc/self/io");
+    const std::size_t at = io.find("rchar:");
+    return at == std::string::npos ? 0 : std::atoll(io.c_str() + at + 6);
+  }
+
+  static std::uintmax_t SizeOf(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+  }
+
+  // What reading /proc/self/io itself adds to the count, at most.
+  static constexpr long long kCountReading = 4096;
 
   std::string folder_;
   std::string diskFile_;
@@ -192,14 +211,12 @@ class SoundTest : public testing::Test {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-constexpr auto kPromptly = std::chrono::milliseconds(250);
-
 TEST_F(SoundTest, PlaysTheWaveOnceThenSilence) {
   OpenDiskDevice();
   const std::vector<Frame> tone = Tone(kRate / 10, 1000, 37);
   const std::string path = Fixture("tone.wav", DeviceWave(tone));
   LetPlay(2);
-  EXPECT_LT(TimedPlay(path), kPromptly);
+  EXPECT_LE(PlayReading(path), static_cast<long long>(SizeOf(path)));
   LetPlay(BlocksFor(tone.size()) + 8);
 
   const std::vector<std::vector<Frame>> sounds = SoundsIn(Played());
@@ -260,7 +277,7 @@ TEST_F(SoundTest, OtherFormatsPlayConverted) {
     }
     const std::string path = Fixture(std::string(c.name) + ".wav",
                                      WaveBytes(c.rate, c.channels, c.bits, samples));
-    EXPECT_LT(TimedPlay(path), kPromptly) << c.name;
+    EXPECT_LE(PlayReading(path), static_cast<long long>(SizeOf(path))) << c.name;
     LetPlay(BlocksFor(static_cast<std::size_t>(kRate * c.seconds)) + 8);
   }
 
@@ -309,7 +326,8 @@ TEST_F(SoundTest, AFileThatCannotBePlayedStopsTheSoundQuietly) {
   for (const auto& [name, path] : cases) {
     PlayWave(tonePath);
     LetPlay(4);
-    EXPECT_LT(TimedPlay(path), kPromptly) << name;
+    // None is larger than a sound of the game may be, except the one refused by its size.
+    EXPECT_LE(PlayReading(path), 1 << 20) << name;
     LetPlay(6);
   }
 
@@ -341,7 +359,7 @@ TEST_F(SoundTest, ATruncatedRecordingPlaysThePartThatExists) {
   bytes.replace(40, 4, std::string("\xF0\xFF\xFF\x7F", 4));  // data: 0x7FFFFFF0
   const std::string path = Fixture("truncated.wav", bytes);
   const long peakBefore = PeakVirtualKb();
-  EXPECT_LT(TimedPlay(path), kPromptly);
+  EXPECT_LE(PlayReading(path), static_cast<long long>(SizeOf(path)));
   // What the header declares is never reserved, not even as untouched address space.
   EXPECT_LT(PeakVirtualKb() - peakBefore, 256 * 1024);
   LetPlay(BlocksFor(tone.size()) + 8);
@@ -359,14 +377,14 @@ TEST_F(SoundTest, WithoutADeviceEveryCallIsAQuietNoOp) {
   setenv("SDL_AUDIODRIVER", "nonexistent", 1);
   InitSound();
   const bool open = SoundDeviceOpen();
-  const auto took = TimedPlay(path);
+  const long long read = PlayReading(path);
   PlayWave(folder_ + "/missing.wav");
   ShutdownSound();
   ShutdownSound();
   PlayWave(path);  // after the end
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(open);
-  EXPECT_LT(took, std::chrono::milliseconds(5));
+  EXPECT_LE(read, 0) << "the sound was read with no device to play it";
   EXPECT_EQ(said, "");
 
   // A device that turns up later is still used.
