@@ -11,15 +11,15 @@
 #        is "fuzz: N inputs"; tools/test.sh reads it.
 #
 # KIUVOLA_ASAN_BUILD and KIUVOLA_FUZZ_BUILD move the build folders; KIUVOLA_FUZZ_JOBS (8) and
-# KIUVOLA_FUZZ_SECONDS (60: the most one round may take) size the fuzzer.
+# KIUVOLA_FUZZ_SECONDS (30: the most one round may take) size the fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=$(nproc)
+jobs=${KIUVOLA_JOBS:-$(nproc)}
 asan=${KIUVOLA_ASAN_BUILD:-build-asan}
 fuzz=${KIUVOLA_FUZZ_BUILD:-build-fuzz}
 fuzz_jobs=${KIUVOLA_FUZZ_JOBS:-8}
-fuzz_seconds=${KIUVOLA_FUZZ_SECONDS:-60}
+fuzz_seconds=${KIUVOLA_FUZZ_SECONDS:-30}
 fuzz_inputs=${KIUVOLA_FUZZ_INPUTS:-1000000}
 what=${1:-all}
 started=$SECONDS

@@ -12,7 +12,7 @@
 # The last line adds up the soak's ticks and the fuzzer's inputs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${KIUVOLA_JOBS:-$(nproc)}
 started=$SECONDS
 failed=()
 
