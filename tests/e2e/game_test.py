@@ -499,7 +499,12 @@ def is_dark(c):
 
 def report_window(s, g, checks, what):
     """The report window once it is mapped, checked for its size and looks; None if none came."""
-    box = s.maps.wait_for_title(TITLE, 10)
+    box, deadline = None, time.monotonic() + 10
+    while box is None and time.monotonic() < deadline:
+        box = s.maps.wait_for_title(TITLE, 0.2)
+        if box is None and not g.alive():
+            box = s.maps.wait_for_title(TITLE, 0.2)  # whatever was mapped before it ended
+            break
     if not checks.that(box is not None, "%s: no report window (status %s, stderr %r)"
                        % (what, g.proc.poll(), g.stderr_text())):
         return None

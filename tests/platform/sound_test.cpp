@@ -32,7 +32,6 @@ struct Frame {
   bool Silent() const { return left == 0 && right == 0; }
 };
 
-
 // A PCM wave file. Samples are interleaved; 8-bit ones are unsigned, as the format has them.
 std::string WaveBytes(int rate, int channels, int bits, const std::vector<int>& samples,
                       std::optional<std::uint32_t> declaredDataBytes = std::nullopt,
@@ -40,8 +39,10 @@ std::string WaveBytes(int rate, int channels, int bits, const std::vector<int>& 
   const unsigned sampleBytes = static_cast<unsigned>(bits) / 8;
   std::string data;
   for (int s : samples) {
-    if (sampleBytes == 1) data.push_back(static_cast<char>(s));
-    else Put16(data, static_cast<unsigned>(s) & 0xFFFF);
+    if (sampleBytes == 1)
+      data.push_back(static_cast<char>(s));
+    else
+      Put16(data, static_cast<unsigned>(s) & 0xFFFF);
   }
   std::string out = "RIFF";
   Put32(out, static_cast<std::uint32_t>(36 + data.size()));
@@ -125,8 +126,10 @@ class SoundTest : public testing::Test {
   void TearDown() override {
     ShutdownSound();
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name, value->c_str(), 1);
-      else unsetenv(name);
+      if (value)
+        setenv(name, value->c_str(), 1);
+      else
+        unsetenv(name);
     }
     std::filesystem::remove_all(folder_);
   }
@@ -166,8 +169,9 @@ class SoundTest : public testing::Test {
     std::vector<Frame> frames;
     for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
       auto sample = [&](std::size_t at) {
-        return static_cast<int>(static_cast<std::int16_t>(
-            static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
+        return static_cast<int>(
+            static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                      (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
       };
       frames.push_back({sample(i), sample(i + 2)});
     }
@@ -239,11 +243,14 @@ TEST_F(SoundTest, ANewSoundCutsOffTheOld) {
   const std::vector<Frame> played = Played();
   const std::optional<std::size_t> secondAt = Find(played, second);
   ASSERT_TRUE(secondAt) << "the second sound was not played whole";
-  const auto firstAt = std::find_if(played.begin(), played.end(), [](Frame f) { return !f.Silent(); });
-  const std::vector<Frame> beforeSwitch(firstAt, played.begin() + static_cast<std::ptrdiff_t>(*secondAt));
+  const auto firstAt =
+      std::find_if(played.begin(), played.end(), [](Frame f) { return !f.Silent(); });
+  const std::vector<Frame> beforeSwitch(firstAt,
+                                        played.begin() + static_cast<std::ptrdiff_t>(*secondAt));
   EXPECT_FALSE(beforeSwitch.empty()) << "the first sound never started";
   EXPECT_LT(beforeSwitch.size(), first.size());
-  EXPECT_TRUE(IsPrefixOf(beforeSwitch, first)) << "before the switch the first sound plays from its start";
+  EXPECT_TRUE(IsPrefixOf(beforeSwitch, first))
+      << "before the switch the first sound plays from its start";
   const auto after = played.begin() + static_cast<std::ptrdiff_t>(*secondAt + second.size());
   EXPECT_TRUE(std::all_of(after, played.end(), [](Frame f) { return f.Silent(); }))
       << "the first sound came back after the second";
@@ -275,8 +282,8 @@ TEST_F(SoundTest, OtherFormatsPlayConverted) {
       samples.push_back(c.fileLeft);
       if (c.channels == 2) samples.push_back(c.fileRight);
     }
-    const std::string path = Fixture(std::string(c.name) + ".wav",
-                                     WaveBytes(c.rate, c.channels, c.bits, samples));
+    const std::string path =
+        Fixture(std::string(c.name) + ".wav", WaveBytes(c.rate, c.channels, c.bits, samples));
     EXPECT_LE(PlayReading(path), static_cast<long long>(SizeOf(path))) << c.name;
     LetPlay(BlocksFor(static_cast<std::size_t>(kRate * c.seconds)) + 8);
   }
@@ -355,7 +362,7 @@ TEST_F(SoundTest, ATruncatedRecordingPlaysThePartThatExists) {
   const std::vector<Frame> tone = Tone(kRate / 20, 1000, 37);
   std::string bytes = DeviceWave(tone);
   // The header was written for a recording of nearly 2 GB that was never finished.
-  bytes.replace(4, 4, std::string("\x14\x00\x00\x80", 4));  // RIFF: 0x7FFFFFF0 + 36
+  bytes.replace(4, 4, std::string("\x14\x00\x00\x80", 4));   // RIFF: 0x7FFFFFF0 + 36
   bytes.replace(40, 4, std::string("\xF0\xFF\xFF\x7F", 4));  // data: 0x7FFFFFF0
   const std::string path = Fixture("truncated.wav", bytes);
   const long peakBefore = PeakVirtualKb();

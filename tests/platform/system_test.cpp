@@ -1,5 +1,4 @@
 #include "platform/system.h"
-#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "platform/sound.h"
 #include "platform/timer.h"
 #include "platform/video.h"
+#include "support/fixtures.h"
 
 namespace kv::platform {
 namespace {
@@ -41,8 +41,10 @@ class ScopedEnv {
 
  private:
   void Set(const char* value) {
-    if (value) setenv(name_, value, 1);
-    else unsetenv(name_);
+    if (value)
+      setenv(name_, value, 1);
+    else
+      unsetenv(name_);
     tzset();
   }
   const char* name_;
@@ -109,8 +111,8 @@ TEST_F(SystemTest, TimeOfDayFollowsTheLocalZone) {
     long offset;  // seconds east of UTC
   };
   // POSIX zone strings count hours west of Greenwich.
-  const Case cases[] = {{"UTC0", 0}, {"KVA-5", 5 * 3600}, {"KVB+3:30", -(3 * 3600 + 1800)},
-                        {"KVC-14", 14 * 3600}};
+  const Case cases[] = {
+      {"UTC0", 0}, {"KVA-5", 5 * 3600}, {"KVB+3:30", -(3 * 3600 + 1800)}, {"KVC-14", 14 * 3600}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tz);
     ScopedEnv tz("TZ", c.tz);
@@ -179,8 +181,10 @@ TEST_F(SystemTest, NoDisplayEndsWithAClearMessage) {
           alarm(20);
           unsetenv("DISPLAY");
           unsetenv("WAYLAND_DISPLAY");
-          if (c.videoDriver) setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
-          else unsetenv("SDL_VIDEODRIVER");
+          if (c.videoDriver)
+            setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+          else
+            unsetenv("SDL_VIDEODRIVER");
           CreateGameWindow(kWindow);
           std::fputs("a window opened\n", stderr);
           std::exit(0);
@@ -229,9 +233,12 @@ TEST_F(SystemTest, WaitEventTicksATenMillisecondTimerOnTime) {
   while (MonotonicMillis() - start < 500) {
     const Event event = WaitEvent();
     ASSERT_EQ(event.kind, EventKind::TimerTick);
-    if (event.timer == fast) ++fastTicks;
-    else if (event.timer == slow) ++slowTicks;
-    else ++otherTicks;
+    if (event.timer == fast)
+      ++fastTicks;
+    else if (event.timer == slow)
+      ++slowTicks;
+    else
+      ++otherTicks;
   }
   const Millis elapsed = MonotonicMillis() - start;
   DeleteAllTimers();

@@ -68,8 +68,11 @@ class Player {
   void Play(const mGame::GameState& s) {
     if (--left_ <= 0) NextStretch(s);
     switch (stretch_) {
-      case Stretch::Stoke: Set(GameKey::Space, true); break;
-      case Stretch::Rest: break;
+      case Stretch::Stoke:
+        Set(GameKey::Space, true);
+        break;
+      case Stretch::Rest:
+        break;
       case Stretch::Whisk:
         Set(GameKey::A, Chance(0.7));
         Set(GameKey::S, Chance(0.6));
@@ -127,11 +130,21 @@ class Player {
     std::discrete_distribution<int> pick({stoke, 3.0, 2.0, refill, 0.7});
     stretch_ = static_cast<Stretch>(pick(rng_));
     switch (stretch_) {
-      case Stretch::Stoke: left_ = Between(5, 40); break;
-      case Stretch::Rest: left_ = Between(30, 300); break;
-      case Stretch::Whisk: left_ = Between(20, 150); break;
-      case Stretch::Refill: left_ = Between(4, 30); break;
-      case Stretch::Mash: left_ = Between(10, 100); break;
+      case Stretch::Stoke:
+        left_ = Between(5, 40);
+        break;
+      case Stretch::Rest:
+        left_ = Between(30, 300);
+        break;
+      case Stretch::Whisk:
+        left_ = Between(20, 150);
+        break;
+      case Stretch::Refill:
+        left_ = Between(4, 30);
+        break;
+      case Stretch::Mash:
+        left_ = Between(10, 100);
+        break;
     }
   }
 
@@ -163,8 +176,10 @@ TEST_F(Soak, RandomPlayKeepsMemoryFlat) {
   // Growth allowed after the warm-up: a little slack for the allocator's own bookkeeping, and
   // a bound per tick measured. Both ends are measured on a freshly booted game, so that what a
   // game holds while it is played (the steam, the swim) is not counted as growth.
-  const double residentPerTick = static_cast<double>(EnvOr("KIUVOLA_SOAK_RESIDENT_MILLIBYTES_PER_TICK", 4000)) / 1000;
-  const double heapPerTick = static_cast<double>(EnvOr("KIUVOLA_SOAK_HEAP_MILLIBYTES_PER_TICK", 100)) / 1000;
+  const double residentPerTick =
+      static_cast<double>(EnvOr("KIUVOLA_SOAK_RESIDENT_MILLIBYTES_PER_TICK", 4000)) / 1000;
+  const double heapPerTick =
+      static_cast<double>(EnvOr("KIUVOLA_SOAK_HEAP_MILLIBYTES_PER_TICK", 100)) / 1000;
   const long long residentSlack = EnvOr("KIUVOLA_SOAK_RESIDENT_SLACK_KB", 1024) * 1024;
   const long long heapSlack = EnvOr("KIUVOLA_SOAK_HEAP_SLACK_KB", 16) * 1024;
   ASSERT_GT(ticks, warmUp);
@@ -234,8 +249,10 @@ TEST_F(Soak, RandomPlayKeepsMemoryFlat) {
       "soak: %lld ticks, seed %u, in %.1f s (%.1f us a tick)\n"
       "soak: %lld throws (%.1f%%, at most %lld in a row), %lld swims, %lld lost, %lld closed, "
       "level %d at the end\n"
-      "soak: resident %.1f MB after %lld ticks, %+lld bytes at the end (%.3f a tick, %lld allowed)\n"
-      "soak: heap in use %.1f MB after %lld ticks, %+lld bytes at the end (%.3f a tick, %lld allowed)\n",
+      "soak: resident %.1f MB after %lld ticks, %+lld bytes at the end (%.3f a tick, %lld "
+      "allowed)\n"
+      "soak: heap in use %.1f MB after %lld ticks, %+lld bytes at the end (%.3f a tick, %lld "
+      "allowed)\n",
       ticks, seed, seconds, seconds * 1e6 / static_cast<double>(ticks), throws,
       100.0 * static_cast<double>(throws) / static_cast<double>(ticks), longestThrowRun, swims,
       losses, closes, level, static_cast<double>(startResident) / 1048576, warmUp,
