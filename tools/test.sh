@@ -22,6 +22,11 @@ step() {
   local name=$1; shift
   "$@" || failed+=("$name")
 }
+# Shows a command's output and keeps it in a log.
+logged_too() {
+  local log=$1; shift
+  "$@" 2>&1 | tee "$log"
+}
 logged() {
   local log=$1; shift
   "$@" > "$log" 2>&1 || { local status=$?; tail -n 60 "$log"; return "$status"; }
@@ -31,7 +36,12 @@ stage "set-up"
 bash tools/setup.sh --tests || { echo "test: the set-up failed"; exit 1; }
 
 stage "format"
-step format bash tools/format.sh --check
+mkdir -p build
+if ! bash tools/format.sh --check > build/format.log 2>&1; then
+  echo "test: not formatted (tools/format.sh formats them; build/format.log has the lines):"
+  grep -o '^[^ :]*\.\(cpp\|h\):' build/format.log | sort -u | tr -d : | sed 's/^/  /'
+  failed+=(format)
+fi
 
 stage "builds"
 # Release, as the game is installed: the soak's million ticks of drawing take a quarter of the
@@ -41,7 +51,6 @@ plain_build() {
     -DKIUVOLA_WERROR=ON &&
     cmake --build build -j "$jobs"
 }
-mkdir -p build
 logged build.log plain_build &
 plain_pid=$!
 bash tools/robust.sh build &
@@ -56,14 +65,16 @@ fi
 stage "unit tests and the soak, beside the sanitizers and the fuzzer"
 bash tools/robust.sh run > build/robust.log 2>&1 &
 robust_pid=$!
-step "unit tests and soak" ctest --test-dir build -LE 'e2e|hostile' --output-on-failure -j "$jobs"
+step "unit tests and soak" logged_too build/unit.log \
+  ctest --test-dir build -LE 'e2e|hostile' --output-on-failure -j "$jobs"
 soak_log=build/soak.log
 cp build/Testing/Temporary/LastTest.log "$soak_log" 2>/dev/null || : > "$soak_log"
 step "sanitizers and fuzzer" wait "$robust_pid"
 cat build/robust.log
 
 stage "end-to-end and hostile tests, the tick rate last and alone"
-step "end-to-end and hostile tests" ctest --test-dir build -L 'e2e|hostile' --output-on-failure -j "$jobs"
+step "end-to-end and hostile tests" logged_too build/e2e.log \
+  ctest --test-dir build -L 'e2e|hostile' --output-on-failure -j "$jobs"
 
 ticks=$(sed -n 's/^soak: \([0-9][0-9]*\) ticks.*/\1/p' "$soak_log" | awk '{ n += $1 } END { print n + 0 }')
 inputs=$(sed -n 's/^fuzz: \([0-9][0-9]*\) inputs$/\1/p' build/robust.log | tail -n 1)
@@ -71,5 +82,9 @@ stage "done"
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "test: failed: ${failed[*]}"
 fi
+# ctest's "N% tests passed, F tests failed out of T" of the three runs, added up.
+sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' \
+  build/unit.log build-asan/ctest.log build/e2e.log 2>/dev/null |
+  awk '{ f += $1; t += $2 } END { printf "%d passed, %d failed\n", t - f, f }'
 echo "soak: ${ticks:-0} ticks; fuzz: ${inputs:-0} inputs"
 [ "${#failed[@]}" -eq 0 ]
