@@ -36,10 +36,11 @@ build() {
   stage "AddressSanitizer + UBSan build in $asan, fuzzer build in $fuzz (clang), side by side"
   # -O1 with line tables only: about half the compile time of the default optimised build with
   # full debug information, and every report still names file and line.
-  logged "$root/$asan.log" bash -c "cmake -S . -B '$asan' -DKIUVOLA_TESTS=ON -DKIUVOLA_SANITIZE=ON \
+  mkdir -p "$asan" "$fuzz"
+  logged "$asan/build.log" bash -c "cmake -S . -B '$asan' -DKIUVOLA_TESTS=ON -DKIUVOLA_SANITIZE=ON \
       -DCMAKE_BUILD_TYPE=None '-DCMAKE_CXX_FLAGS=-O1 -g1' && cmake --build '$asan' -j $jobs" &
   local asan_pid=$!
-  logged "$root/$fuzz.log" bash -c "CC=clang CXX=clang++ cmake -S . -B '$fuzz' -DKIUVOLA_TESTS=ON \
+  logged "$fuzz/build.log" bash -c "CC=clang CXX=clang++ cmake -S . -B '$fuzz' -DKIUVOLA_TESTS=ON \
       -DKIUVOLA_FUZZ=ON && cmake --build '$fuzz' -j $jobs --target picture_fuzz" &
   local fuzz_pid=$!
   local status=0

@@ -51,7 +51,7 @@ plain_build() {
     -DKIUVOLA_WERROR=ON &&
     cmake --build build -j "$jobs"
 }
-logged build.log plain_build &
+logged build/build.log plain_build &
 plain_pid=$!
 bash tools/robust.sh build &
 robust_pid=$!

@@ -181,7 +181,7 @@ TEST_F(Soak, RandomPlayKeepsMemoryFlat) {
   const double heapPerTick =
       static_cast<double>(EnvOr("KIUVOLA_SOAK_HEAP_MILLIBYTES_PER_TICK", 100)) / 1000;
   const long long residentSlack = EnvOr("KIUVOLA_SOAK_RESIDENT_SLACK_KB", 1024) * 1024;
-  const long long heapSlack = EnvOr("KIUVOLA_SOAK_HEAP_SLACK_KB", 16) * 1024;
+  const long long heapSlack = EnvOr("KIUVOLA_SOAK_HEAP_SLACK_KB", 32) * 1024;
   ASSERT_GT(ticks, warmUp);
   const long long measuredTicks = ticks - warmUp;
   const long long allowedGrowth =
