@@ -523,7 +523,9 @@ def report_window(s, g, checks, what):
 
 
 def click(s, window, point):
-    s.x.xdo("mousemove", "--window", window, str(point[0]), str(point[1]), "click", "1")
+    # Unchecked: a window that went at the click is for the caller to tell.
+    s.x.run("xdotool", "mousemove", "--window", window, str(point[0]), str(point[1]), "click", "1",
+            check=False)
 
 
 def missing_picture(root, checks):
@@ -560,9 +562,12 @@ def missing_picture(root, checks):
                 if n == 0:
                     for point in misses:
                         click(s, box[0], point)
-                    time.sleep(0.3)
-                    checks.that(g.alive() and s.x.visible(),
-                                "a click off the button dismissed the report (status %s)" % g.proc.poll())
+                        time.sleep(0.1)
+                        if not checks.that(g.alive() and s.x.visible(), "a click at %s, off the button, "
+                                           "dismissed the report (status %s)" % (point, g.proc.poll())):
+                            break
+                    if not g.alive():
+                        continue
                     s.x.xdo("windowfocus", "--sync", box[0])
                 dismiss(s, box[0])
                 status = g.wait_exit(5)
