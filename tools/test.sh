@@ -44,8 +44,8 @@ if ! bash tools/format.sh --check > build/format.log 2>&1; then
 fi
 
 stage "builds"
-# Release, as the game is installed: the soak's million ticks of drawing take a quarter of the
-# time they take at -O2.
+# Release, as the game is installed: at -O3 the soak's million ticks of drawing take less than
+# half the time they take at -O2 (the frame clear is vectorised).
 plain_build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKIUVOLA_TESTS=ON -DKIUVOLA_BENCHMARKS=ON \
     -DKIUVOLA_WERROR=ON &&
