@@ -4,16 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 game=${1:-build/kiuvola2004}
+# The X server is the tests' own (tests/support/xvfb.py): this script runs again under it.
+if [ -z "${KIUVOLA_SCREENSHOTS_X:-}" ]; then
+  KIUVOLA_SCREENSHOTS_X=1 exec python3 tests/support/xvfb.py bash "$PWD/tools/screenshots.sh" "$game"
+fi
 out=docs
 tmp=$(mktemp -d)
 mkdir -p "$out"
-
-mkfifo "$tmp/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null & xvfb=$!
-read -r display <"$tmp/display"
-export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
-until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
-cleanup() { kill "${pid:-}" "$xvfb" 2>/dev/null || true; rm -rf "$tmp"; }
+export SDL_AUDIODRIVER=dummy
+cleanup() { [ -z "${pid:-}" ] || kill "$pid" 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
 
 # The sauna cools fast, so grab frames with xwd, which is quick, and convert them afterwards.

@@ -6,12 +6,19 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev libturbojpeg0-dev
-  fonts-liberation
+  fonts-liberation xfonts-base
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # GoogleTest and Benchmark; clang with its fuzzer runtime, clang-format for tools/format.sh;
+  # the X server, its helpers (xdotool, xprop, xwininfo, xdpyinfo, xwd) and xprobe's libraries;
+  # ImageMagick for the JPEG fixtures and the screenshots; setpriv (util-linux) for a run as
+  # nobody; openbox for full-screen runs under a window manager; the packaging checks
+  # (desktop-file-validate, appstreamcli, dpkg-buildpackage, file, man, lintian) and ALSA's
+  # headers.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
              xvfb xdotool x11-utils x11-apps imagemagick libx11-dev libxdamage-dev libxtst-dev
-             desktop-file-utils python3)
+             util-linux openbox desktop-file-utils appstream dpkg-dev file groff-base man-db
+             lintian libasound2-dev python3)
 fi
 
 missing=()

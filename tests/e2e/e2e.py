@@ -4,27 +4,29 @@ and the sound the game made."""
 
 import array
 import collections
-import ctypes
 import math
 import os
 import re
 import select
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import wave
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import xvfb  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "assets"))
+import bmp  # noqa: E402
+from desktop import (TITLE, Failed, Skipped, clean_env, copy_game, require,  # noqa: E402,F401
+                     spawn)
+import desktop  # noqa: E402
 
 GAME = os.environ.get("KIUVOLA_GAME", "")
 XPROBE = os.environ.get("KIUVOLA_XPROBE", "")
 ARTIFACTS = os.environ.get("KIUVOLA_E2E_ARTIFACTS", "")
 
-TITLE = "Kiuvola 2004"
 # SDL's disk audio driver announces itself on stderr; that is the tests' doing, not the game's.
 SDL_DISK_NOTICE = re.compile(r"CRITICAL: (You are using the SDL disk i/o audio driver!| Writing to file \[.*\]\.)$")
 CLIENT_W, CLIENT_H = 800, 600
@@ -71,10 +73,6 @@ def client(point):
     return (point[0] + EDGE, point[1] + EDGE)
 
 
-class Failed(Exception):
-    pass
-
-
 class Checks:
     """Collects every failed check of a test, so that one run tells all that is wrong."""
 
@@ -101,22 +99,7 @@ def hexcolour(colour):
 
 # ---- fixtures ---------------------------------------------------------------------------------
 
-def write_bmp(path, width, height, pixel):
-    """A 24-bit bottom-up Windows bitmap; pixel(x, y) gives (r, g, b) with y from the top."""
-    row_bytes = (width * 3 + 3) // 4 * 4
-    rows = []
-    for y in range(height - 1, -1, -1):
-        row = bytearray()
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            row += bytes((b, g, r))
-        row += b"\0" * (row_bytes - len(row))
-        rows.append(bytes(row))
-    data = b"".join(rows)
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + info + data)
+write_bmp = bmp.write_rgb24  # a 24-bit bottom-up bitmap; pixel(x, y) = (r, g, b), y from the top
 
 
 def convert_tool():
@@ -193,9 +176,7 @@ def fixture_icon(folder):
 def game_folder(root, executable=None, pictures=True, sounds=True, icon=True):
     """A folder holding a copy of the game and its fixtures, as the game expects them."""
     folder = os.path.join(root, "game")
-    os.makedirs(folder, exist_ok=True)
-    target = os.path.join(folder, "kiuvola2004")
-    shutil.copy2(executable or GAME, target)
+    copy_game(executable or GAME, folder)
     if pictures:
         fixture_pictures(os.path.join(folder, "pics"))
     if sounds:
@@ -207,65 +188,18 @@ def game_folder(root, executable=None, pictures=True, sounds=True, icon=True):
 
 # ---- the X server -----------------------------------------------------------------------------
 
-def _die_with_parent():
-    # In the child before exec: the X server, the game and the helpers end with the test, even
-    # when a time limit kills it.
-    PR_SET_PDEATHSIG = 1
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, 15)
-
-
-def spawn(args, **options):
-    return subprocess.Popen(args, preexec_fn=_die_with_parent, **options)
-
-
-def require(*tools):
-    missing = [t for t in tools if shutil.which(t) is None]
-    if missing:
-        raise Failed("missing tools: %s (tools/setup.sh --tests installs them)" % " ".join(missing))
-
-
-class XServer:
-    """An Xvfb of the test's own on a free display number, TrueColor at 24 bits."""
+class XServer(desktop.XServer):
+    """The test's own X server, with xprobe to look at its windows; its log kept with the test."""
 
     def __init__(self, root):
-        require("Xvfb", "xdotool", "xprop", "xwininfo")
-        self.log = open(os.path.join(root, "xvfb.log"), "wb")
         try:
-            self.proc, self.display = xvfb.start(stderr=self.log, extra=("-cc", "4"),
-                                                 preexec_fn=_die_with_parent)
-        except RuntimeError as e:
-            self.log.close()
+            super().__init__(root, log=os.path.join(root, "xvfb.log"), extra=("-cc", "4"),
+                             tools=("xdotool", "xprop", "xwininfo"))
+        except Skipped as e:
             raise Failed(str(e))
-        self.env = clean_env(root)
-        self.env["DISPLAY"] = self.display
-
-    def run(self, *args, timeout=10, check=True):
-        result = subprocess.run(list(args), env=self.env, capture_output=True, timeout=timeout)
-        if check and result.returncode != 0:
-            raise Failed("%s failed (%d): %s" % (" ".join(args), result.returncode,
-                                                 result.stderr.decode(errors="replace").strip()))
-        return result.stdout.decode(errors="replace")
-
-    def xdo(self, *args, timeout=10):
-        return self.run("xdotool", *args, timeout=timeout)
 
     def probe(self, *args, timeout=30, check=True):
         return self.run(XPROBE, *args, timeout=timeout, check=check)
-
-    def close(self):
-        xvfb.stop(self.proc)
-        self.log.close()
-
-
-def clean_env(root):
-    """The environment of a desktop session with no display of its own yet: a private runtime
-    folder, as a login gives, and none of SDL's settings from outside."""
-    env = {k: v for k, v in os.environ.items()
-           if not k.startswith("SDL_") and k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-    runtime = os.path.join(root, "runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env["XDG_RUNTIME_DIR"] = runtime
-    return env
 
 
 # ---- the game ---------------------------------------------------------------------------------
@@ -293,19 +227,9 @@ class Game:
 
     def find_window(self, timeout=10):
         """The id of the visible window titled exactly "Kiuvola 2004"; focused for the keys."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = self.x.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE,
-                               check=False).split()
-            if found:
-                self.window = found[0]
-                self.x.xdo("windowfocus", "--sync", self.window)
-                return self.window
-            if self.proc.poll() is not None:
-                raise Failed("the game ended (%d) before its window showed: %s"
-                             % (self.proc.returncode, self.stderr_text()))
-            time.sleep(0.05)
-        raise Failed("no window titled %r within %d s" % (TITLE, timeout))
+        self.window = self.x.find_window(self.proc, timeout=timeout, stderr=self.stderr_text)
+        self.x.xdo("windowfocus", "--sync", self.window)
+        return self.window
 
     def start(self):
         self.find_window()

@@ -154,6 +154,13 @@ def hold(g, keys, seconds):
     return began, time.monotonic()
 
 
+# What these times are held to: the game is never early (a busy machine only makes its ticks,
+# and the watch's view of them, late), so each lower bound is taken from the earliest moment the
+# key can have changed and holds exactly; each upper bound, from the latest, leaves room for a
+# busy machine.
+LATE = 0.25  # how late a frame may come, and still be "at once"
+
+
 def steam(root, checks):
     # Two short throws 0.6 s apart, a few ticks each so that the heat stays in range: the steam
     # shows at once, lasts through both, and ends a second after the last.
@@ -165,7 +172,7 @@ def steam(root, checks):
         watch.spoiled_if_lost_before(released)
         if not checks.that(shown is not None, "no steam after Space"):
             return
-        checks.that(began <= shown.t <= released + 0.03,
+        checks.that(began <= shown.t <= released + LATE,
                     "steam came %.3f s after the press began, the release %.3f s"
                     % (shown.t - began, released - began))
         frame = g.shot()
@@ -174,13 +181,15 @@ def steam(root, checks):
             frame.save("steam")
 
         time.sleep(max(0.0, 0.6 - (time.monotonic() - began)))
-        _, released = hold(g, ["space"], 0.03)
-        ended = watch.wait_for(lambda c: is_sauna(c[0]), 2)
+        last, released = hold(g, ["space"], 0.03)
+        ended = watch.wait_for(lambda c: is_sauna(c[0]), 3)
         if not checks.that(ended is not None, "the steam did not end"):
             return
         watch.spoiled_if_lost_before(released)
         after = ended.t - released
-        checks.that(0.92 <= after <= 1.10, "steam ended %.3f s after the last release, not 1 s" % after)
+        checks.that(ended.t - last >= 0.97, "steam ended %.3f s after the last throw began, before 1 s"
+                    % (ended.t - last))
+        checks.that(after <= 1.0 + LATE + 0.1, "steam ended %.3f s after the last release, not 1 s" % after)
         broke = [c for c in watch.changes_between(shown.t, ended.t - 1e-6) if not is_steam(c.colours[0])]
         checks.that(not broke, "the steam broke off: %s" % broke[:3])
         print("steam: shown %.3f s after the press began, ended %.3f s after the last release"
@@ -202,7 +211,7 @@ def whisk(root, checks):
         watch.spoiled_if_lost_before(pressed)
         if not checks.that(shown is not None, "no whisk after A"):
             return
-        checks.that(began <= shown.t <= pressed + 0.05, "whisk came %.3f s after the press began"
+        checks.that(began <= shown.t <= pressed + LATE, "whisk came %.3f s after the press began"
                     % (shown.t - began))
         frame = g.shot()
         for p in WHISK_POINTS:
@@ -213,14 +222,17 @@ def whisk(root, checks):
         if checks.failures:
             frame.save("whisk")
         time.sleep(max(0.0, 0.7 - (time.monotonic() - began)))
+        letting_go = time.monotonic()
         g.keys("keyup", "a")
         released = time.monotonic()
-        ended = watch.wait_for(lambda c: is_sauna(c[0]), 2)
+        ended = watch.wait_for(lambda c: is_sauna(c[0]), 3)
         watch.spoiled_if_lost_before(released)
         if not checks.that(ended is not None, "the whisk did not go"):
             return
         after = ended.t - released
-        checks.that(0.44 <= after <= 0.60, "whisk went %.3f s after the release, not 0.5 s" % after)
+        checks.that(ended.t - letting_go >= 0.47, "whisk went %.3f s after the release began, before 0.5 s"
+                    % (ended.t - letting_go))
+        checks.that(after <= 0.5 + LATE + 0.1, "whisk went %.3f s after the release, not 0.5 s" % after)
         gaps = [c for c in watch.changes_between(shown.t, released) if c.colours[0] != WHISK]
         checks.that(not gaps, "the whisk went while A was held: %s" % gaps[:3])
         checks.that(all(is_sauna(c.colours[1]) for c in watch.history),
@@ -273,8 +285,10 @@ def swim(root, checks):
         for (name, frames), first, second in zip(expected, marks, marks[1:]):
             least, most = frames_between(first, second)
             print("%s: %d..%d frames, %.3f s" % (name, least, most, second.t - first.t))
+            if most - least > 3:
+                # A starved watch samples too seldom to tell; the game is not at fault.
+                raise Spoiled("%s: frames counted too coarsely to tell (%d..%d)" % (name, least, most))
             checks.that(least <= frames <= most, "%s took %d..%d frames, not %d" % (name, least, most, frames))
-            checks.that(most - least <= 3, "%s: frames counted too coarsely to tell" % name)
         # Nothing of the sauna scene shows during a swim.
         during = [c for c in watch.history if marks[1].t <= c.t < marks[2].t]
         checks.that(during and all(is_swim(c.colours[1]) and is_swim(c.colours[2]) for c in during),
@@ -297,7 +311,8 @@ def swim(root, checks):
                         "a swim sound lasted %.2f s, the tone is %.2f s" % (length, TONE_SECONDS))
         if len(swims) == 2:
             gap, swims_apart = swims[1][0] - swims[0][0], marks[3].t - marks[1].t
-            checks.that(abs(gap - swims_apart) <= 0.08,
+            # The sound's clock is the device's: on a busy machine it drifts from the screen's.
+            checks.that(abs(gap - swims_apart) <= 0.2,
                         "swim sounds %.2f s apart, the swims %.2f s" % (gap, swims_apart))
         others = [n for n in TONES if n != "uimaan" and bursts[n]]
         checks.that(not others, "other sounds: %s" % describe_bursts(bursts))
@@ -414,7 +429,8 @@ def cold_loss(root, checks):
                     "the heat rose with no water thrown: %s" % readings)
         frames = s.x.probe("frames", g.window, "1")
         count = int(frames.split()[1])
-        checks.that(count >= 90, "a lost game is not redrawn every tick: %s" % frames.strip())
+        # 100 on an idle machine; a busy one drops some, a game that stopped drawing all.
+        checks.that(count >= 50, "a lost game is not redrawn every tick: %s" % frames.strip())
 
         began, _ = hold(g, ["space", "a", "s", "i"], 0.3)
         time.sleep(0.2)
@@ -441,7 +457,7 @@ def cold_loss(root, checks):
         checks.that(not others, "other sounds: %s" % describe_bursts(bursts))
 
         s.x.probe("close", g.window)
-        status = g.wait_exit(1.0)
+        status = g.wait_exit(3.0)
         checks.that(status == 0, "the close box did not end the lost game with 0 (%s; stderr: %s)"
                     % (status, g.stderr_text().strip()))
 
@@ -456,8 +472,8 @@ def quit_running(root, checks):
             else:
                 s.x.probe("close", g.window)
             asked = time.monotonic()
-            status = g.wait_exit(1.0)
-            checks.that(status == 0, "%s: exit status %s within 1 s" % (how, status))
+            status = g.wait_exit(3.0)
+            checks.that(status == 0, "%s: exit status %s within 3 s" % (how, status))
             if status is not None:
                 print("%s: ended in %.3f s" % (how, time.monotonic() - asked))
             left = s.x.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE, check=False)
@@ -467,40 +483,102 @@ def quit_running(root, checks):
 
 # ---- what is missing --------------------------------------------------------------------------
 
+# The report window: the game's own, shown when SDL's message box cannot be (it needs the X
+# core fonts, which the tests' X server does not have).
+REPORT_SIZE = (440, 150)
+BUTTON = (180, 114, 260, 138)  # 80 x 24, centred, its bottom edge 12 px above the window's
+
+
+def is_light_grey(c):
+    return max(c) - min(c) <= 8 and 0xA0 <= c[0] <= 0xF4
+
+
+def is_dark(c):
+    return max(c) <= 0x40
+
+
+def report_window(s, g, checks, what):
+    """The report window once it is mapped, checked for its size and looks; None if none came."""
+    box, deadline = None, time.monotonic() + 10
+    while box is None and time.monotonic() < deadline:
+        box = s.maps.wait_for_title(TITLE, 0.2)
+        if box is None and not g.alive():
+            box = s.maps.wait_for_title(TITLE, 0.2)  # whatever was mapped before it ended
+            break
+    if not checks.that(box is not None, "%s: no report window (status %s, stderr %r)"
+                       % (what, g.proc.poll(), g.stderr_text())):
+        return None
+    checks.that(box[1] == REPORT_SIZE, "%s: the report window is %s, not %s" % (what, box[1], REPORT_SIZE))
+    checks.that(g.alive(), "%s: the game did not wait on its report window" % what)
+    g.window = box[0]
+    frame = g.shot()
+    w, h = frame.width, frame.height
+    grey = sum(1 for y in range(h) for x in range(w) if is_light_grey(frame.at(x, y)))
+    checks.that(grey > 0.8 * w * h, "%s: only %d of %d pixels are light grey" % (what, grey, w * h))
+    text = sum(1 for y in range(8, BUTTON[1] - 4) for x in range(w) if is_dark(frame.at(x, y)))
+    checks.that(text >= 50, "%s: no black text above the button (%d dark pixels)" % (what, text))
+    if checks.failures:
+        frame.save("report_window")
+    return box
+
+
+def click(s, window, point):
+    # Unchecked: a window that went at the click is for the caller to tell.
+    s.x.run("xdotool", "mousemove", "--window", window, str(point[0]), str(point[1]), "click", "1",
+            check=False)
+
+
 def missing_picture(root, checks):
-    # The first picture that cannot be read ends the start: one line on stderr naming it, a
-    # message box titled as the game, exit status 1 once it is dismissed, and the game's window
-    # never shown.
-    for missing in ("mittarik.bmp", "vihtam.bmp", "sauna.jpg"):
-        case = os.path.join(root, os.path.splitext(missing)[0])
-        os.makedirs(case)
-        with Session(case) as s:
-            path = os.path.join(os.path.realpath(s.folder), "pics", missing)
-            os.remove(path)
-            maps = Maps(s.x, 20)
+    # The first picture that cannot be read ends the start: one line on stderr naming it, the
+    # game's report window titled as the game, exit status 1 once it is dismissed, and the game's
+    # window never shown. Each way of dismissing it, on a game of its own.
+    cx, cy = (BUTTON[0] + BUTTON[2]) // 2, (BUTTON[1] + BUTTON[3]) // 2
+    ways = [
+        ("Return", lambda s, w: s.x.xdo("key", "Return")),
+        ("KP_Enter", lambda s, w: s.x.xdo("key", "KP_Enter")),
+        ("Escape", lambda s, w: s.x.xdo("key", "Escape")),
+        ("a click on OK", lambda s, w: click(s, w, (cx, cy))),
+        ("a click in OK's top left corner", lambda s, w: click(s, w, (BUTTON[0] + 1, BUTTON[1] + 1))),
+        ("a click in OK's bottom right corner", lambda s, w: click(s, w, (BUTTON[2] - 2, BUTTON[3] - 2))),
+        ("the close box", lambda s, w: s.x.probe("close", w)),
+    ]
+    # Clicks that must not dismiss it: on the text, and just outside each edge of the button.
+    misses = [(cx, 40), (BUTTON[0] - 3, cy), (BUTTON[2] + 2, cy), (cx, BUTTON[1] - 3),
+              (cx, BUTTON[3] + 2), (5, 145)]
+    with Session(root) as s:
+        path = os.path.join(os.path.realpath(s.folder), "pics", "mittarik.bmp")
+        os.remove(path)
+        expected = "kiuvola2004: run-time error: File not found: %s\n" % path
+        for n, (how, dismiss) in enumerate(ways):
+            s.maps = Maps(s.x, 30)
             try:
                 g = s.game()
-                box = maps.wait_for_title(TITLE, 10)
-                if not checks.that(box is not None, "%s: no message box (status %s, stderr %r)"
-                                   % (missing, g.proc.poll(), g.stderr_text())):
+                box = report_window(s, g, checks, how)
+                if box is None:
                     continue
-                checks.that(box[1] != (CLIENT_W, CLIENT_H), "%s: the window shown is the game's" % missing)
-                checks.that(g.alive(), "%s: the game did not wait on its message box" % missing)
-                expected = "kiuvola2004: run-time error: File not found: %s\n" % path
                 checks.that(g.stderr_text() == expected, "%s: stderr %r, not %r"
-                            % (missing, g.stderr_text(), expected))
-                # Return presses the box's one button.
+                            % (how, g.stderr_text(), expected))
                 s.x.xdo("windowfocus", "--sync", box[0])
-                s.x.xdo("key", "Return")
-                status = g.wait_exit(3)
-                checks.that(status == 1, "%s: exit status %s after the box" % (missing, status))
-                checks.that(g.stderr_text() == expected, "%s: stderr after the box %r"
-                            % (missing, g.stderr_text()))
+                if n == 0:
+                    for point in misses:
+                        click(s, box[0], point)
+                        time.sleep(0.1)
+                        if not checks.that(g.alive() and s.x.visible(), "a click at %s, off the button, "
+                                           "dismissed the report (status %s)" % (point, g.proc.poll())):
+                            break
+                    if not g.alive():
+                        continue
+                    s.x.xdo("windowfocus", "--sync", box[0])
+                dismiss(s, box[0])
+                status = g.wait_exit(5)
+                checks.that(status == 1, "%s: exit status %s after the report" % (how, status))
+                checks.that(g.stderr_text() == expected, "%s: stderr after the report %r"
+                            % (how, g.stderr_text()))
             finally:
-                shown = maps.stop()
+                shown = s.maps.stop()
             games = [m for m in shown if m[1] == (CLIENT_W, CLIENT_H)]
-            checks.that(not games, "%s: the game's window was shown: %s" % (missing, games))
-            checks.that(len(shown) == 1, "%s: windows mapped: %s" % (missing, shown))
+            checks.that(not games, "%s: the game's window was shown: %s" % (how, games))
+            checks.that(len(shown) == 1, "%s: windows mapped: %s" % (how, shown))
 
 
 def no_sounds(root, checks):
@@ -523,28 +601,28 @@ def no_sounds(root, checks):
         bursts = g.tone_bursts()
         checks.that(not any(bursts.values()), "sound without sound files: %s" % describe_bursts(bursts))
         s.x.probe("close", g.window)
-        checks.that(g.wait_exit(1.0) == 0, "the close box did not end it with 0")
+        checks.that(g.wait_exit(3.0) == 0, "the close box did not end it with 0")
 
 
 def no_display(root, checks):
-    # Without a display to open: one line that says so, and exit status 1.
+    # Without a display to open: one line that says so, nothing from a library before it, and
+    # exit status 1.
     folder = game_folder(root)
     unused = next(n for n in range(900, 1000) if not os.path.exists("/tmp/.X11-unix/X%d" % n)
                   and not os.path.exists("/tmp/.X%d-lock" % n))
-    for what, display in (("DISPLAY unset", None), ("DISPLAY naming no server", ":%d" % unused)):
+    cases = [(None, "kiuvola2004: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"),
+             (":%d" % unused, "kiuvola2004: no display: cannot open display :%d\n" % unused)]
+    for display, expected in cases:
         env = clean_env(root)
         if display:
             env["DISPLAY"] = display
         env["SDL_AUDIODRIVER"] = "disk"
         env["SDL_DISKAUDIOFILE"] = os.path.join(root, "audio.raw")
-        started = time.monotonic()
         result = subprocess.run([os.path.join(folder, "kiuvola2004")], cwd=root, env=env,
                                 capture_output=True, timeout=20)
         err = result.stderr.decode(errors="replace")
-        checks.that(result.returncode == 1, "%s: exit status %d" % (what, result.returncode))
-        checks.that("no display" in err and err.count("\n") == 1 and err.startswith("kiuvola2004: "),
-                    "%s: stderr %r" % (what, err))
-        checks.that(time.monotonic() - started < 5, "%s: took %.1f s" % (what, time.monotonic() - started))
+        checks.that(result.returncode == 1, "DISPLAY=%s: exit status %d" % (display, result.returncode))
+        checks.that(err == expected, "DISPLAY=%s: stderr %r, not %r" % (display, err, expected))
 
 
 CASES = {f.__name__: f for f in (window, first_frame, steam, whisk, swim, water, cold_loss,

@@ -184,8 +184,8 @@ int Watch(Window window, double seconds, int argc, char** argv) {
     XGrabServer(display);
     bool gone = false;
     for (std::size_t i = 0; i < points.size() && !gone; ++i) {
-      XImage* image = XGetImage(display, window, points[i].first, points[i].second, 1, 1,
-                                AllPlanes, ZPixmap);
+      XImage* image =
+          XGetImage(display, window, points[i].first, points[i].second, 1, 1, AllPlanes, ZPixmap);
       gone = image == nullptr;
       if (!gone) {
         now[i] = Rgb(XGetPixel(image, 0, 0), masks);
@@ -334,7 +334,8 @@ int main(int argc, char** argv) {
   if (display == nullptr) Fail(3, "cannot open the display");
   XSetErrorHandler(OnXError);
   const std::string verb = argv[1];
-  if (verb == "shot" && (argc == 3 || argc == 7)) return Shot(ParseWindow(argv[2]), argc - 3, argv + 3);
+  if (verb == "shot" && (argc == 3 || argc == 7))
+    return Shot(ParseWindow(argv[2]), argc - 3, argv + 3);
   if (verb == "watch" && argc >= 5)
     return Watch(ParseWindow(argv[2]), ParseSeconds(argv[3]), argc - 4, argv + 4);
   if (verb == "frames" && argc == 4) return Frames(ParseWindow(argv[2]), ParseSeconds(argv[3]));

@@ -33,7 +33,6 @@ struct Frame {
   bool Silent() const { return left == 0 && right == 0; }
 };
 
-
 // A PCM wave file. Samples are interleaved; 8-bit ones are unsigned, as the format has them.
 std::string WaveBytes(int rate, int channels, int bits, const std::vector<int>& samples,
                       std::optional<std::uint32_t> declaredDataBytes = std::nullopt,
@@ -41,8 +40,10 @@ std::string WaveBytes(int rate, int channels, int bits, const std::vector<int>& 
   const unsigned sampleBytes = static_cast<unsigned>(bits) / 8;
   std::string data;
   for (int s : samples) {
-    if (sampleBytes == 1) data.push_back(static_cast<char>(s));
-    else Put16(data, static_cast<unsigned>(s) & 0xFFFF);
+    if (sampleBytes == 1)
+      data.push_back(static_cast<char>(s));
+    else
+      Put16(data, static_cast<unsigned>(s) & 0xFFFF);
   }
   std::string out = "RIFF";
   Put32(out, static_cast<std::uint32_t>(36 + data.size()));
@@ -126,8 +127,10 @@ class SoundTest : public testing::Test {
   void TearDown() override {
     ShutdownSound();
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name, value->c_str(), 1);
-      else unsetenv(name);
+      if (value)
+        setenv(name, value->c_str(), 1);
+      else
+        unsetenv(name);
     }
     std::filesystem::remove_all(folder_);
   }
@@ -147,10 +150,12 @@ class SoundTest : public testing::Test {
     return error ? 0 : size;
   }
 
-  // Lets the device write `blocks` more blocks (or waits a second at most).
+  // Lets the device write `blocks` more blocks (or waits ten seconds at most).
   void LetPlay(std::size_t blocks) const {
     const std::uintmax_t target = PlayedBytes() + blocks * kBlockBytes;
-    const auto give_up = Clock::now() + std::chrono::seconds(1);
+    // A busy machine may starve the device's thread for a while; nothing waits this long on an
+    // idle one.
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
     while (PlayedBytes() < target && Clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -165,8 +170,9 @@ class SoundTest : public testing::Test {
     std::vector<Frame> frames;
     for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
       auto sample = [&](std::size_t at) {
-        return static_cast<int>(static_cast<std::int16_t>(
-            static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
+        return static_cast<int>(
+            static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                      (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
       };
       frames.push_back({sample(i), sample(i + 2)});
     }
@@ -179,12 +185,29 @@ class SoundTest : public testing::Test {
     return path;
   }
 
-  // Plays and answers how long the call took.
-  static std::chrono::milliseconds TimedPlay(const std::string& path) {
-    const auto start = Clock::now();
+  // Plays and answers how many bytes the process read meanwhile (less the few that reading the
+  // count costs). A sound is read once, whole, and only when it can be played: a call that read
+  // more, or read a file it refuses by its size, would keep the game's tick waiting on the disk.
+  static long long PlayReading(const std::string& path) {
+    const long long before = BytesRead();
     PlayWave(path);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    return BytesRead() - before - kCountReading;
   }
+
+  static long long BytesRead() {
+    const std::string io = test::ReadFile("/proc/self/io");
+    const std::size_t at = io.find("rchar:");
+    return at == std::string::npos ? 0 : std::atoll(io.c_str() + at + 6);
+  }
+
+  static std::uintmax_t SizeOf(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+  }
+
+  // What reading /proc/self/io itself adds to the count, at most.
+  static constexpr long long kCountReading = 4096;
 
   std::string folder_;
   std::string diskFile_;
@@ -193,14 +216,12 @@ class SoundTest : public testing::Test {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-constexpr auto kPromptly = std::chrono::milliseconds(250);
-
 TEST_F(SoundTest, PlaysTheWaveOnceThenSilence) {
   OpenDiskDevice();
   const std::vector<Frame> tone = Tone(kRate / 10, 1000, 37);
   const std::string path = Fixture("tone.wav", DeviceWave(tone));
   LetPlay(2);
-  EXPECT_LT(TimedPlay(path), kPromptly);
+  EXPECT_LE(PlayReading(path), static_cast<long long>(SizeOf(path)));
   LetPlay(BlocksFor(tone.size()) + 8);
 
   const std::vector<std::vector<Frame>> sounds = SoundsIn(Played());
@@ -223,11 +244,14 @@ TEST_F(SoundTest, ANewSoundCutsOffTheOld) {
   const std::vector<Frame> played = Played();
   const std::optional<std::size_t> secondAt = Find(played, second);
   ASSERT_TRUE(secondAt) << "the second sound was not played whole";
-  const auto firstAt = std::find_if(played.begin(), played.end(), [](Frame f) { return !f.Silent(); });
-  const std::vector<Frame> beforeSwitch(firstAt, played.begin() + static_cast<std::ptrdiff_t>(*secondAt));
+  const auto firstAt =
+      std::find_if(played.begin(), played.end(), [](Frame f) { return !f.Silent(); });
+  const std::vector<Frame> beforeSwitch(firstAt,
+                                        played.begin() + static_cast<std::ptrdiff_t>(*secondAt));
   EXPECT_FALSE(beforeSwitch.empty()) << "the first sound never started";
   EXPECT_LT(beforeSwitch.size(), first.size());
-  EXPECT_TRUE(IsPrefixOf(beforeSwitch, first)) << "before the switch the first sound plays from its start";
+  EXPECT_TRUE(IsPrefixOf(beforeSwitch, first))
+      << "before the switch the first sound plays from its start";
   const auto after = played.begin() + static_cast<std::ptrdiff_t>(*secondAt + second.size());
   EXPECT_TRUE(std::all_of(after, played.end(), [](Frame f) { return f.Silent(); }))
       << "the first sound came back after the second";
@@ -259,9 +283,9 @@ TEST_F(SoundTest, OtherFormatsPlayConverted) {
       samples.push_back(c.fileLeft);
       if (c.channels == 2) samples.push_back(c.fileRight);
     }
-    const std::string path = Fixture(std::string(c.name) + ".wav",
-                                     WaveBytes(c.rate, c.channels, c.bits, samples));
-    EXPECT_LT(TimedPlay(path), kPromptly) << c.name;
+    const std::string path =
+        Fixture(std::string(c.name) + ".wav", WaveBytes(c.rate, c.channels, c.bits, samples));
+    EXPECT_LE(PlayReading(path), static_cast<long long>(SizeOf(path))) << c.name;
     LetPlay(BlocksFor(static_cast<std::size_t>(kRate * c.seconds)) + 8);
   }
 
@@ -310,7 +334,8 @@ TEST_F(SoundTest, AFileThatCannotBePlayedStopsTheSoundQuietly) {
   for (const auto& [name, path] : cases) {
     PlayWave(tonePath);
     LetPlay(4);
-    EXPECT_LT(TimedPlay(path), kPromptly) << name;
+    // None is larger than a sound of the game may be, except the one refused by its size.
+    EXPECT_LE(PlayReading(path), 1 << 20) << name;
     LetPlay(6);
   }
 
@@ -338,11 +363,11 @@ TEST_F(SoundTest, ATruncatedRecordingPlaysThePartThatExists) {
   const std::vector<Frame> tone = Tone(kRate / 20, 1000, 37);
   std::string bytes = DeviceWave(tone);
   // The header was written for a recording of nearly 2 GB that was never finished.
-  bytes.replace(4, 4, std::string("\x14\x00\x00\x80", 4));  // RIFF: 0x7FFFFFF0 + 36
+  bytes.replace(4, 4, std::string("\x14\x00\x00\x80", 4));   // RIFF: 0x7FFFFFF0 + 36
   bytes.replace(40, 4, std::string("\xF0\xFF\xFF\x7F", 4));  // data: 0x7FFFFFF0
   const std::string path = Fixture("truncated.wav", bytes);
   const long peakBefore = PeakVirtualKb();
-  EXPECT_LT(TimedPlay(path), kPromptly);
+  EXPECT_LE(PlayReading(path), static_cast<long long>(SizeOf(path)));
   // What the header declares is never reserved, not even as untouched address space.
   EXPECT_LT(PeakVirtualKb() - peakBefore, 256 * 1024);
   LetPlay(BlocksFor(tone.size()) + 8);
@@ -360,14 +385,14 @@ TEST_F(SoundTest, WithoutADeviceEveryCallIsAQuietNoOp) {
   setenv("SDL_AUDIODRIVER", "nonexistent", 1);
   InitSound();
   const bool open = SDL_WasInit(SDL_INIT_AUDIO) != 0;
-  const auto took = TimedPlay(path);
+  const long long read = PlayReading(path);
   PlayWave(folder_ + "/missing.wav");
   ShutdownSound();
   ShutdownSound();
   PlayWave(path);  // after the end
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(open);
-  EXPECT_LT(took, std::chrono::milliseconds(5));
+  EXPECT_LE(read, 0) << "the sound was read with no device to play it";
   EXPECT_EQ(said, "");
 
   // A device that turns up later is still used.

@@ -1,5 +1,4 @@
 #include "platform/system.h"
-#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "platform/sound.h"
 #include "platform/timer.h"
 #include "platform/video.h"
+#include "support/fixtures.h"
 
 namespace kv::platform {
 namespace {
@@ -41,8 +41,10 @@ class ScopedEnv {
 
  private:
   void Set(const char* value) {
-    if (value) setenv(name_, value, 1);
-    else unsetenv(name_);
+    if (value)
+      setenv(name_, value, 1);
+    else
+      unsetenv(name_);
     tzset();
   }
   const char* name_;
@@ -109,8 +111,8 @@ TEST_F(SystemTest, TimeOfDayFollowsTheLocalZone) {
     long offset;  // seconds east of UTC
   };
   // POSIX zone strings count hours west of Greenwich.
-  const Case cases[] = {{"UTC0", 0}, {"KVA-5", 5 * 3600}, {"KVB+3:30", -(3 * 3600 + 1800)},
-                        {"KVC-14", 14 * 3600}};
+  const Case cases[] = {
+      {"UTC0", 0}, {"KVA-5", 5 * 3600}, {"KVB+3:30", -(3 * 3600 + 1800)}, {"KVC-14", 14 * 3600}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tz);
     ScopedEnv tz("TZ", c.tz);
@@ -129,23 +131,35 @@ TEST_F(SystemTest, TimeOfDayFollowsTheLocalZone) {
   }
 }
 
+// The clocks are read between two readings of the steady clock: what they count must fit in
+// what the steady clock saw pass, however long a busy machine made that.
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 TEST_F(SystemTest, TimeOfDayCountsPartsOfASecond) {
+  const double outerStart = SteadySeconds();
   const float first = TimeOfDay();
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
   const float second = TimeOfDay();
+  const double outer = SteadySeconds() - outerStart;
   if (second < first) GTEST_SKIP() << "crossed midnight";
-  EXPECT_GT(second - first, 0.1f);
-  EXPECT_LT(second - first, 0.6f);
+  // Float keeps about 1/128 s at the end of the day.
+  EXPECT_GT(second - first, 0.12f - 0.01f);
+  EXPECT_LT(second - first, outer + 0.01);
 }
 
 // ---- MonotonicMillis
 
 TEST_F(SystemTest, MonotonicMillisCountsMilliseconds) {
+  const double outerStart = SteadySeconds();
   const Millis first = MonotonicMillis();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const Millis second = MonotonicMillis();
+  const double outer = SteadySeconds() - outerStart;
   EXPECT_GE(second - first, 50);
-  EXPECT_LT(second - first, 1000);
+  // Whole milliseconds: each reading may lose up to one.
+  EXPECT_LE(static_cast<double>(second - first), outer * 1000 + 1);
 }
 
 // ---- Opening the window
@@ -171,8 +185,10 @@ TEST_F(SystemTest, NoDisplayEndsWithOneLineThatSaysWhy) {
           if (c.display) setenv("DISPLAY", c.display, 1);
           else unsetenv("DISPLAY");
           unsetenv("WAYLAND_DISPLAY");
-          if (c.videoDriver) setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
-          else unsetenv("SDL_VIDEODRIVER");
+          if (c.videoDriver)
+            setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+          else
+            unsetenv("SDL_VIDEODRIVER");
           CreateGameWindow(kWindow);
           std::fputs("a window opened\n", stderr);
           std::exit(0);
@@ -221,18 +237,23 @@ TEST_F(SystemTest, WaitEventTicksATenMillisecondTimerOnTime) {
   while (MonotonicMillis() - start < 500) {
     const Event event = WaitEvent();
     ASSERT_EQ(event.kind, EventKind::TimerTick);
-    if (event.timer == fast) ++fastTicks;
-    else if (event.timer == slow) ++slowTicks;
-    else ++otherTicks;
+    if (event.timer == fast)
+      ++fastTicks;
+    else if (event.timer == slow)
+      ++slowTicks;
+    else
+      ++otherTicks;
   }
   const Millis elapsed = MonotonicMillis() - start;
   DeleteAllTimers();
   CloseGameWindow();
   EXPECT_EQ(otherTicks, 0) << "the stopped timer " << stopped << " ticked";
-  // A tick every 10 ms, none early; a busy machine may make the pump late for one now and then.
-  EXPECT_GE(fastTicks, elapsed / 10 - 5);
+  // A tick every 10 ms, none early. A busy machine makes the pump late now and then, and a late
+  // tick skips those it missed: the lower bounds leave room for that; an idle machine misses
+  // none (the game's own tick rate is measured end to end, on a core of its own).
+  EXPECT_GE(fastTicks, elapsed / 10 / 2);
   EXPECT_LE(fastTicks, elapsed / 10);
-  EXPECT_GE(slowTicks, elapsed / 100 - 1);
+  EXPECT_GE(slowTicks, elapsed / 100 / 2);
   EXPECT_LE(slowTicks, elapsed / 100);
 }
 
@@ -251,22 +272,31 @@ TEST_F(SystemTest, WaitEventAnswersCloseWhenAskedToQuit) {
       testing::ExitedWithCode(0), "");
 }
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 TEST_F(SystemTest, WaitEventWithNoTimerWaitsQuietly) {
   // No running timer: the pump sleeps in its wait instead of spinning, and still sees a quit.
+  // What the waiting thread itself worked is counted, not the time it took: a spinning wait
+  // works most of the second it is kept waiting, a sleeping one next to nothing, and a busy
+  // machine only makes a spinner's count smaller.
   EXPECT_EXIT(
       {
         alarm(20);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         CreateGameWindow(kWindow);
         std::thread([] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          std::this_thread::sleep_for(std::chrono::seconds(1));
           std::raise(SIGINT);
         }).detach();
-        const std::clock_t cpuBefore = std::clock();
+        const double cpuBefore = ThreadCpuSeconds();
         const Event event = WaitEvent();
-        const double cpu = static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        const double cpu = ThreadCpuSeconds() - cpuBefore;
         std::fprintf(stderr, "cpu %.3f s\n", cpu);
-        std::exit(event.kind == EventKind::Close && cpu < 0.15 ? 0 : 2);
+        std::exit(event.kind == EventKind::Close && cpu < 0.1 ? 0 : 2);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -6,7 +6,7 @@ folder, spoils something, runs it and checks the outcome.
     hostile.py GAME CASE    (exit 0 passed, 1 failed, 77 skipped)
 
 Start-up failures run on SDL's dummy video driver, asked for by name: the game accepts it then,
-and shows no message box that would wait for a click. Cases that must keep playing run under a
+and shows no report window that would wait for a click. Cases that must keep playing run under a
 private Xvfb, with SDL's disk audio driver where the sound that comes out is checked.
 """
 import array
@@ -23,18 +23,10 @@ import time
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import xvfb  # noqa: E402
+from desktop import Failed, Skipped, XServer, clean_env, copy_game  # noqa: E402
 
 SKIP = 77
 REPORT = "kiuvola2004: run-time error: "
-
-
-class Failed(Exception):
-    pass
-
-
-class Skipped(Exception):
-    pass
 
 
 def check(condition, message):
@@ -44,22 +36,8 @@ def check(condition, message):
 
 # ---- the game and its folder -----------------------------------------------------------------
 
-def install(game, folder):
-    """A copy of the game with the pictures, sounds and icon it was built with."""
-    built = os.path.dirname(os.path.realpath(game))
-    os.makedirs(folder, exist_ok=True)
-    exe = os.path.join(folder, "kiuvola2004")
-    shutil.copy2(game, exe)
-    for sub in ("pics", "sounds", "icon"):
-        source = os.path.join(built, sub)
-        check(os.path.isdir(source), f"the built game has no {sub}/ beside it: {source}")
-        shutil.copytree(source, os.path.join(folder, sub))
-    return exe
-
-
 def base_env():
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY") and not k.startswith("SDL_")}
+    env = clean_env()
     env["SDL_AUDIODRIVER"] = "dummy"
     return env
 
@@ -89,6 +67,13 @@ class Run:
             if time.monotonic() >= deadline:
                 return None
             time.sleep(0.02)
+        return self.status
+
+    def poll(self):
+        return self.wait(0)
+
+    @property
+    def returncode(self):
         return self.status
 
     def seconds(self):
@@ -129,52 +114,11 @@ def expect_startup_failure(exe, message, env=None, argv_prefix=()):
 
 # ---- a display and keys ----------------------------------------------------------------------
 
-class Xvfb:
-    def __init__(self):
-        if shutil.which("Xvfb") is None:
-            raise Skipped("Xvfb is not installed (tools/setup.sh --tests installs it)")
-        try:
-            self.proc, self.display = xvfb.start()
-        except RuntimeError as e:
-            raise Failed(str(e))
-
-    def env(self, env):
-        env = dict(env)
-        env["DISPLAY"] = self.display
-        return env
-
-    def close(self):
-        xvfb.stop(self.proc)
-
-
-def xdotool(display, *args, timeout=10):
-    if shutil.which("xdotool") is None:
-        raise Skipped("xdotool is not installed (tools/setup.sh --tests installs it)")
-    result = subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": display},
-                            capture_output=True, text=True, timeout=timeout)
-    return result.returncode, result.stdout.strip()
-
-
-def find_window(display, run):
-    """The game's window, once it is on screen."""
-    deadline = time.monotonic() + 15
-    while time.monotonic() < deadline:
-        check(run.wait(0) is None, f"the game ended (status {run.status}) before its window "
-              f"appeared; stderr:\n{run.stderr()}")
-        code, out = xdotool(display, "search", "--onlyvisible", "--name", "^Kiuvola 2004$")
-        if code == 0 and out:
-            return out.splitlines()[0]
-        time.sleep(0.1)
-    raise Failed("no window named Kiuvola 2004 appeared within 15 s")
-
-
-def overheat(display, window):
+def overheat(x, window):
     """Space held for a while: the heat passes the limit within a few ticks, and the game plays
     its too-hot sound."""
-    xdotool(display, "windowfocus", "--sync", window)
-    xdotool(display, "keydown", "space")
-    time.sleep(0.5)
-    xdotool(display, "keyup", "space")
+    x.xdo("windowfocus", "--sync", window)
+    x.xdo("keydown", "space", "sleep", "0.5", "keyup", "space")
 
 
 def main_thread_cpu(pid):
@@ -214,12 +158,12 @@ def play_with_sound(exe, audio_driver="disk"):
     env = base_env()
     env["SDL_AUDIODRIVER"] = audio_driver
     env["SDL_DISKAUDIOFILE"] = out
-    x = Xvfb()
+    x = XServer()
     run = None
     try:
-        run = Run([exe], x.env(env), folder, os.path.join(folder, "..", "stderr.txt"))
-        window = find_window(x.display, run)
-        overheat(x.display, window)
+        run = Run([exe], x.with_display(env), folder, os.path.join(folder, "..", "stderr.txt"))
+        window = x.find_window(run, stderr=run.stderr)
+        overheat(x, window)
         used = plays_on_then_closes(run, 1.5)
         print(f"  ok: played on ({used * 1000:.0f} ms of drawing a second), closed with status 0 "
               f"after {run.seconds():.1f} s")
@@ -416,8 +360,9 @@ def case_no_audio_device(exe, pics):
     play_with_sound(exe, audio_driver="nonexistent")
 
 
-def case_no_display(exe, pics):
-    env = base_env()  # no DISPLAY, no WAYLAND_DISPLAY, no SDL_VIDEODRIVER
+def expect_no_display(exe, env, line):
+    """The game gives up at once without a display: exit status 1 and the one line on stderr,
+    with nothing from a library before it."""
     folder = os.path.dirname(exe)
     run = Run([exe], env, folder, os.path.join(folder, "..", "stderr.txt"))
     try:
@@ -425,11 +370,50 @@ def case_no_display(exe, pics):
         err = run.stderr()
         check(status is not None, "still running 10 s after start without a display")
         check(status == 1, f"exit status {status}, expected 1; stderr:\n{err}")
-        check("kiuvola2004: no display" in err, f"no clear no-display message; stderr:\n{err}")
-        check(run.seconds() < 5, f"took {run.seconds():.1f} s to give up")
-        print(f"  ok: exit 1 after {run.seconds():.2f} s: {err.strip().splitlines()[-1]}")
+        check(err == line + "\n", f"stderr is not just the line {line!r}:\n{err}")
+        print(f"  ok: exit 1 after {run.seconds():.2f} s: {err.strip()}")
     finally:
         run.stop()
+
+
+def case_no_display(exe, pics):
+    # No DISPLAY, no WAYLAND_DISPLAY, no SDL_VIDEODRIVER.
+    expect_no_display(exe, base_env(),
+                      "kiuvola2004: no display: neither DISPLAY nor WAYLAND_DISPLAY is set")
+
+
+def case_unreachable_display(exe, pics):
+    if os.path.exists("/tmp/.X11-unix/X987") or os.path.exists("/tmp/.X987-lock"):
+        raise Skipped("display :987 exists on this machine")
+    env = base_env()
+    env["DISPLAY"] = ":987"
+    expect_no_display(exe, env, "kiuvola2004: no display: cannot open display :987")
+
+
+def case_no_sound_card(exe, pics):
+    # SDL left to find a sound card on its own, on a machine that has none: the game plays on
+    # in silence and says nothing of it, start to end.
+    if os.path.isdir("/dev/snd") and any(n.startswith("pcmC") for n in os.listdir("/dev/snd")):
+        raise Skipped("this machine has a sound card")
+    env = clean_env()  # no SDL_AUDIODRIVER
+    folder = os.path.dirname(exe)
+    x = XServer()
+    run = None
+    try:
+        run = Run([exe], x.with_display(env), folder, os.path.join(folder, "..", "stderr.txt"))
+        window = x.find_window(run, stderr=run.stderr)
+        time.sleep(0.3)  # the sound is set up at the start; a little play after that, not lost yet
+        check(run.wait(0) is None, f"the game ended (status {run.status}); stderr:\n{run.stderr()}")
+        x.xdo("windowfocus", "--sync", window)
+        x.xdo("key", "Escape")
+        status = run.wait(10)
+        check(status == 0, f"exit status {status} after Escape, expected 0")
+        check(run.stderr() == "", f"stderr is not empty:\n{run.stderr()}")
+        print("  ok: played and ended with Escape, status 0, nothing on stderr")
+    finally:
+        if run:
+            run.stop()
+        x.close()
 
 
 def case_symlinked_program(exe, pics):
@@ -442,11 +426,11 @@ def case_symlinked_program(exe, pics):
     os.symlink(os.path.dirname(exe), os.path.join(top, "linked-folder"))
     for link in (os.path.join(elsewhere, "kiuvola"), os.path.join(top, "linked-folder", "kiuvola2004")):
         print(f"- {link}")
-        x = Xvfb()
+        x = XServer()
         run = None
         try:
-            run = Run([link], x.env(base_env()), elsewhere, os.path.join(top, "stderr.txt"))
-            find_window(x.display, run)
+            run = Run([link], x.with_display(base_env()), elsewhere, os.path.join(top, "stderr.txt"))
+            x.find_window(run, stderr=run.stderr)
             used = plays_on_then_closes(run)
             print(f"  ok: window shown, playing ({used * 1000:.0f} ms of drawing a second), "
                   f"closed with status 0")
@@ -468,7 +452,7 @@ def main():
     top = tempfile.mkdtemp(prefix="kiuvola-hostile-")
     try:
         folder = os.path.realpath(os.path.join(top, "game"))
-        exe = install(game, folder)
+        exe = copy_game(game, folder, assets_from=os.path.dirname(os.path.realpath(game)))
         CASES[sys.argv[2]](exe, os.path.join(folder, "pics"))
     except Skipped as e:
         print(f"SKIPPED: {e}")

@@ -13,6 +13,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "seeds")
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "assets"))
+import bmp as bitmap  # noqa: E402
 
 W, H = 5, 3  # odd width: every depth needs row padding
 
@@ -26,23 +28,17 @@ def bmp(bits, *, top_down=False, compression=0, palette=None, pixels=b"", masks=
         info = struct.pack("<IHHHH", 12, W, H, 1, bits)
         pal = b"".join(bytes((b, g, r)) for r, g, b in palette or [])
     else:
-        info = struct.pack("<IiiHHIIiiII", 40, W, -H if top_down else H, 1, bits, compression,
-                           len(pixels), 2835, 2835, len(palette or []), 0)
+        info = bitmap.info_header(W, -H if top_down else H, bits, compression=compression,
+                                  image_size=len(pixels), colours=len(palette or []))
         pal = b"".join(bytes((b, g, r, 0)) for r, g, b in palette or [])
         if masks:
             pal = struct.pack("<III", *masks) + pal
-    offset = 14 + len(info) + len(pal)
-    head = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
-    return head + info + pal + pixels
+    return bitmap.file_bytes(info, pal, pixels)
 
 
 def rows(pack_row, top_down=False):
     order = range(H) if top_down else range(H - 1, -1, -1)
-    out = b""
-    for y in order:
-        row = pack_row(y)
-        out += row + b"\0" * (-len(row) % 4)
-    return out
+    return bitmap.padded_rows(pack_row(y) for y in order)
 
 
 def pack_bits(indices, bits):

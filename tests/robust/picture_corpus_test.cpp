@@ -151,7 +151,8 @@ TEST(PictureCorpusDeathTest, DamagedSeedsLoadOrAreRefused) {
       damaged.emplace_back("flipped-" + std::to_string(at), flipped);
     }
     for (auto& [name, data] : damaged) {
-      const fs::path file = folder / (seed.stem().string() + "-" + name + seed.extension().string());
+      const fs::path file =
+          folder / (seed.stem().string() + "-" + name + seed.extension().string());
       test::WriteFile(file.string(), data);
       SCOPED_TRACE(file.string());
       ExpectLoadAgreesWithDecode(file, DecodeFile(file));

@@ -1,6 +1,9 @@
-// A long game under random hands: a million ticks of random keys and random draws over the real
-// drawing, text and picture decoding, booting the game again whenever it is lost or closed. What
-// it must show: no crash, no report, and resident memory that stays flat.
+// A long game under random hands: random keys and random draws over the real drawing, text and
+// picture decoding, booting the game again whenever it is lost or closed. What it must show: no
+// crash, no report, and memory that stays flat.
+//
+// The million ticks are run in shards, each a ctest test with a seed of its own
+// (KIUVOLA_SOAK_SEED, KIUVOLA_SOAK_TICKS); one long shard still gives a slow leak room to show.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -65,8 +68,11 @@ class Player {
   void Play(const mGame::GameState& s) {
     if (--left_ <= 0) NextStretch(s);
     switch (stretch_) {
-      case Stretch::Stoke: Set(GameKey::Space, true); break;
-      case Stretch::Rest: break;
+      case Stretch::Stoke:
+        Set(GameKey::Space, true);
+        break;
+      case Stretch::Rest:
+        break;
       case Stretch::Whisk:
         Set(GameKey::A, Chance(0.7));
         Set(GameKey::S, Chance(0.6));
@@ -124,11 +130,21 @@ class Player {
     std::discrete_distribution<int> pick({stoke, 3.0, 2.0, refill, 0.7});
     stretch_ = static_cast<Stretch>(pick(rng_));
     switch (stretch_) {
-      case Stretch::Stoke: left_ = Between(5, 40); break;
-      case Stretch::Rest: left_ = Between(30, 300); break;
-      case Stretch::Whisk: left_ = Between(20, 150); break;
-      case Stretch::Refill: left_ = Between(4, 30); break;
-      case Stretch::Mash: left_ = Between(10, 100); break;
+      case Stretch::Stoke:
+        left_ = Between(5, 40);
+        break;
+      case Stretch::Rest:
+        left_ = Between(30, 300);
+        break;
+      case Stretch::Whisk:
+        left_ = Between(20, 150);
+        break;
+      case Stretch::Refill:
+        left_ = Between(4, 30);
+        break;
+      case Stretch::Mash:
+        left_ = Between(10, 100);
+        break;
     }
   }
 
@@ -154,25 +170,42 @@ class Soak : public SaunaTest {
   }
 };
 
-TEST_F(Soak, RandomPlayForAMillionTicksKeepsMemoryFlat) {
-  const long long ticks = EnvOr("KIUVOLA_SOAK_TICKS", 1'000'000);
+TEST_F(Soak, RandomPlayKeepsMemoryFlat) {
+  const long long ticks = EnvOr("KIUVOLA_SOAK_TICKS", 100'000);
   const long long warmUp = EnvOr("KIUVOLA_SOAK_WARMUP", 10'000);
-  const long long allowedGrowth = EnvOr("KIUVOLA_SOAK_MAX_GROWTH_KB", 4096) * 1024;
-  const long long allowedHeapGrowth = EnvOr("KIUVOLA_SOAK_MAX_HEAP_GROWTH_KB", 256) * 1024;
+  // Growth allowed after the warm-up: a little slack for the allocator's own bookkeeping, and
+  // a bound per tick measured. Both ends are measured on a freshly booted game, so that what a
+  // game holds while it is played (the steam, the swim) is not counted as growth.
+  const double residentPerTick =
+      static_cast<double>(EnvOr("KIUVOLA_SOAK_RESIDENT_MILLIBYTES_PER_TICK", 4000)) / 1000;
+  const double heapPerTick =
+      static_cast<double>(EnvOr("KIUVOLA_SOAK_HEAP_MILLIBYTES_PER_TICK", 100)) / 1000;
+  const long long residentSlack = EnvOr("KIUVOLA_SOAK_RESIDENT_SLACK_KB", 1024) * 1024;
+  const long long heapSlack = EnvOr("KIUVOLA_SOAK_HEAP_SLACK_KB", 32) * 1024;
   ASSERT_GT(ticks, warmUp);
+  const long long measuredTicks = ticks - warmUp;
+  const long long allowedGrowth =
+      residentSlack + static_cast<long long>(residentPerTick * static_cast<double>(measuredTicks));
+  const long long allowedHeapGrowth =
+      heapSlack + static_cast<long long>(heapPerTick * static_cast<double>(measuredTicks));
 
-  Player player(static_cast<unsigned>(EnvOr("KIUVOLA_SOAK_SEED", 2004)));
+  const unsigned seed = static_cast<unsigned>(EnvOr("KIUVOLA_SOAK_SEED", 2004));
+  Player player(seed);
   long long throws = 0, swims = 0, losses = 0, closes = 0, lostFor = 0;
   long long throwRun = 0, longestThrowRun = 0;
   long long startResident = 0, startHeap = 0;
   const auto started = std::chrono::steady_clock::now();
-  auto measured = started;
 
+  auto reboot = [&] {
+    Boot();
+    player.Reset();
+    lostFor = 0;
+  };
   for (long long tick = 0; tick < ticks; ++tick) {
     if (tick == warmUp) {
+      reboot();
       startResident = ResidentBytes();
       startHeap = HeapInUse();
-      measured = std::chrono::steady_clock::now();
     }
     // Three draws at most are taken in a tick; the script never runs dry and never piles up.
     while (fake::os.draws.size() < 4) fake::os.draws.push_back(player.Draw());
@@ -180,11 +213,7 @@ TEST_F(Soak, RandomPlayForAMillionTicksKeepsMemoryFlat) {
     if (state.Playing == 0 && state.Mode == mGame::ModeSauna) {
       // Lost: it stays on screen a while, then a new game.
       if (lostFor == 0) ++losses;
-      if (++lostFor > player.Between(20, 300)) {
-        Boot();
-        player.Reset();
-        lostFor = 0;
-      }
+      if (++lostFor > player.Between(20, 300)) reboot();
     }
     player.Play(state);
     const bool swimming = state.Mode == mGame::ModeSwim;
@@ -199,34 +228,37 @@ TEST_F(Soak, RandomPlayForAMillionTicksKeepsMemoryFlat) {
     if (swimming && state.Mode == mGame::ModeSauna) ++swims;
     if (fGame::Closed()) {
       ++closes;
-      Boot();
-      player.Reset();
-      lostFor = 0;
+      reboot();
     }
     // The fake records every seed and sound; the game keeps none of them.
     fake::os.seeds.clear();
     fake::os.played.clear();
   }
 
+  const int level = state.Level.Value();
+  reboot();
   const long long endResident = ResidentBytes();
   const long long endHeap = HeapInUse();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const double measuredSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - measured).count();
+  const auto perTick = [&](long long bytes) {
+    return static_cast<double>(bytes) / static_cast<double>(measuredTicks);
+  };
+  // The first line is the one tools/test.sh adds up: keep its form.
   std::printf(
-      "soak: %lld ticks in %.1f s (%.1f us a tick), %lld throws (%.1f%%, at most %lld in a row), "
-      "%lld swims, %lld lost, %lld closed, level now %d\n"
-      "soak: resident %.1f MB after %lld ticks, %.1f MB at the end (%+.2f MB over %.1f s)\n"
-      "soak: heap in use %.1f MB after %lld ticks, %.1f MB at the end (%+lld bytes)\n",
-      ticks, seconds, seconds * 1e6 / static_cast<double>(ticks), throws,
+      "soak: %lld ticks, seed %u, in %.1f s (%.1f us a tick)\n"
+      "soak: %lld throws (%.1f%%, at most %lld in a row), %lld swims, %lld lost, %lld closed, "
+      "level %d at the end\n"
+      "soak: resident %.1f MB after %lld ticks, %+lld bytes at the end (%.3f a tick, %lld "
+      "allowed)\n"
+      "soak: heap in use %.1f MB after %lld ticks, %+lld bytes at the end (%.3f a tick, %lld "
+      "allowed)\n",
+      ticks, seed, seconds, seconds * 1e6 / static_cast<double>(ticks), throws,
       100.0 * static_cast<double>(throws) / static_cast<double>(ticks), longestThrowRun, swims,
-      losses, closes,
-      state.Level.Value(), static_cast<double>(startResident) / 1048576, warmUp,
-      static_cast<double>(endResident) / 1048576,
-      static_cast<double>(endResident - startResident) / 1048576, measuredSeconds,
-      static_cast<double>(startHeap) / 1048576, warmUp, static_cast<double>(endHeap) / 1048576,
-      endHeap - startHeap);
+      losses, closes, level, static_cast<double>(startResident) / 1048576, warmUp,
+      endResident - startResident, perTick(endResident - startResident), allowedGrowth,
+      static_cast<double>(startHeap) / 1048576, warmUp, endHeap - startHeap,
+      perTick(endHeap - startHeap), allowedHeapGrowth);
 
   // The run has to have played the game for its figures to mean anything.
   EXPECT_GT(throws, ticks / 50) << "too few throws: the pictures were hardly decoded";

@@ -33,7 +33,8 @@ std::string RegexQuoted(const std::string& text) {
 
 std::string MakeTempFolder() {
   std::string pattern = "/tmp/kiuvola-test-XXXXXX";
-  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) pattern = std::string(tmp) + "/kiuvola-test-XXXXXX";
+  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
+    pattern = std::string(tmp) + "/kiuvola-test-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
@@ -100,9 +101,9 @@ void WriteJpeg(const std::string& path, const platform::Image& image, int qualit
   tjhandle handle = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
-  const int rc = tjCompress2(handle, reinterpret_cast<const unsigned char*>(image.pixels.data()),
-                             image.width, image.width * 4, image.height, TJPF_BGRX, &jpeg, &size,
-                             TJSAMP_444, quality, 0);
+  const int rc =
+      tjCompress2(handle, reinterpret_cast<const unsigned char*>(image.pixels.data()), image.width,
+                  image.width * 4, image.height, TJPF_BGRX, &jpeg, &size, TJSAMP_444, quality, 0);
   if (rc != 0) {
     tjDestroy(handle);
     throw std::runtime_error("cannot compress " + path);
