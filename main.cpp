@@ -18,11 +18,20 @@ int main(int argc, char** argv) {
   kv::platform::ReportUnhandledFailures();
   for (;;) {
     switch (kv::fGame::NextEvent()) {
-      case kv::fGame::Event::Load: kv::mGame::StartGame(); break;
-      case kv::fGame::Event::MainTick: kv::mGame::GameTick(); break;
-      case kv::fGame::Event::Timer1Tick: kv::mGame::SteamTimerTick(); break;
-      case kv::fGame::Event::Timer2Tick: kv::mGame::WhiskTimerTick(); break;
-      case kv::fGame::Event::Closed: return 0;
+      case kv::fGame::Event::Load:
+        kv::mGame::StartGame();
+        break;
+      case kv::fGame::Event::MainTick:
+        kv::mGame::GameTick();
+        break;
+      case kv::fGame::Event::Timer1Tick:
+        kv::mGame::SteamTimerTick();
+        break;
+      case kv::fGame::Event::Timer2Tick:
+        kv::mGame::WhiskTimerTick();
+        break;
+      case kv::fGame::Event::Closed:
+        return 0;
     }
   }
 }

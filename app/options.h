@@ -7,11 +7,12 @@
 namespace kv::app {
 
 struct Options {
-  int scale = 1;                // --scale N (1-4): a window of N*800 x N*600, every pixel N x N
-  int speed = 100;              // --speed P (10-100): the game's clock at P percent
-  bool fullscreen = false;      // --fullscreen
-  bool paused = false;          // --paused: start paused on the first frame
-  bool pauseUnfocused = false;  // --pause-unfocused: also pause while the window has no keyboard focus
+  int scale = 1;            // --scale N (1-4): a window of N*800 x N*600, every pixel N x N
+  int speed = 100;          // --speed P (10-100): the game's clock at P percent
+  bool fullscreen = false;  // --fullscreen
+  bool paused = false;      // --paused: start paused on the first frame
+  bool pauseUnfocused =
+      false;  // --pause-unfocused: also pause while the window has no keyboard focus
 };
 
 struct CommandLine {

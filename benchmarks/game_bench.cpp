@@ -2,7 +2,6 @@
 // the skipped frame gives a frame that changes from tick to tick, as play does, so that a frame
 // that is skipped cannot pass for a fast one.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -101,10 +100,11 @@ BENCHMARK(BM_SaunaTickWithThrow);
 void BM_SwimTick(benchmark::State& state) {
   namespace fs = std::filesystem;
   static const std::string other = [] {
-    const fs::path folder = fs::temp_directory_path() / ("kiuvola-bench-" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("kiuvola-bench-" + std::to_string(getpid()));
     fs::create_directories(folder / "pics");
-    fs::copy_file(fs::path(KIUVOLA_BENCH_FOLDER) / "pics" / "sauna.jpg", folder / "pics" / "pulahdus.jpg",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(KIUVOLA_BENCH_FOLDER) / "pics" / "sauna.jpg",
+                  folder / "pics" / "pulahdus.jpg", fs::copy_options::overwrite_existing);
     return folder.string();
   }();
   Boot();

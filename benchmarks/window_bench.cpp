@@ -13,7 +13,8 @@ namespace {
 
 void BM_WindowRepaint(benchmark::State& state) {
   static bool open = [] {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
     platform::CreateGameWindow(platform::WindowSpec{"Kiuvola 2004", 800, 600, ""});
     platform::ShowGameWindow();
     return true;

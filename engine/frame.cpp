@@ -31,9 +31,9 @@ struct Call {
 };
 
 struct Frame {
-  bool known = false;  // false: what the buffer holds is not described by the calls
+  bool known = false;     // false: what the buffer holds is not described by the calls
   unsigned surfaces = 0;  // the window's surfaces it was drawn on
-  Picture picture;     // the background it was cleared to; held, so that it cannot be mistaken
+  Picture picture;        // the background it was cleared to; held, so that it cannot be mistaken
   Colour backColour = 0;
   std::vector<Call> calls;
 };
@@ -122,7 +122,8 @@ std::vector<Rect> Changes(const Frame& now, const Frame& before) {
 }  // namespace
 
 void BeginFrame() {
-  drawing = Frame{true, fGame::SurfacesMade(), fGame::pBuffer.picture, fGame::pBuffer.backColour, {}};
+  drawing =
+      Frame{true, fGame::SurfacesMade(), fGame::pBuffer.picture, fGame::pBuffer.backColour, {}};
   recording = true;
 }
 

@@ -1,5 +1,5 @@
-// The whole numbers of the engine and the game: signed 16 bits, and any result that leaves that range, a product
-// included, stops the game with "Overflow" instead of wrapping round.
+// The whole numbers of the engine and the game: signed 16 bits, and any result that leaves that
+// range, a product included, stops the game with "Overflow" instead of wrapping round.
 #pragma once
 
 #include <cmath>

@@ -68,13 +68,26 @@ void PlaySound(Int16 slot) { PlayWave(SoundBank[SoundSlot(slot)]); }
 Int16 KeyDown(Int16 keyCode) {
   GameKey key;
   switch (keyCode.Value()) {
-    case kKeyEscape.Value(): key = GameKey::Escape; break;
-    case kKeySpace.Value(): key = GameKey::Space; break;
-    case kKeyA.Value(): key = GameKey::A; break;
-    case kKeyI.Value(): key = GameKey::I; break;
-    case kKeyO.Value(): key = GameKey::O; break;
-    case kKeyS.Value(): key = GameKey::S; break;
-    default: return False;  // the game reads no other key
+    case kKeyEscape.Value():
+      key = GameKey::Escape;
+      break;
+    case kKeySpace.Value():
+      key = GameKey::Space;
+      break;
+    case kKeyA.Value():
+      key = GameKey::A;
+      break;
+    case kKeyI.Value():
+      key = GameKey::I;
+      break;
+    case kKeyO.Value():
+      key = GameKey::O;
+      break;
+    case kKeyS.Value():
+      key = GameKey::S;
+      break;
+    default:
+      return False;  // the game reads no other key
   }
   return PollKey(key) ? True : False;
 }

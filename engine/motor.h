@@ -1,4 +1,5 @@
-// The engine: back buffer framing, sprites, sounds, keys, text and lines over the window's surfaces.
+// The engine: back buffer framing, sprites, sounds, keys, text and lines over the window's
+// surfaces.
 #pragma once
 
 #include <string>

@@ -69,8 +69,8 @@ bool SaunaRules(double& needleAngle) {
 
   // S is polled whether or not the whisk swings, so a stray tap never waits for a later tick.
   if (Pressed(kKeyS) && whisked) {
-    s.Points = Int16::Round(static_cast<double>(s.Temperature) / 100 +
-                            static_cast<double>(s.Points) + 1);
+    s.Points =
+        Int16::Round(static_cast<double>(s.Temperature) / 100 + static_cast<double>(s.Points) + 1);
   }
 
   if (KeyDown(kKeyO) == False) s.RefillArmed = True;

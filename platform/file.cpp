@@ -26,7 +26,8 @@ class FileDescriptor {
 
 }  // namespace
 
-int ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>& bytes) {
+int ReadWholeFile(const std::string& path, std::size_t maxBytes,
+                  std::vector<unsigned char>& bytes) {
   // Non-blocking, so that opening a FIFO by mistake cannot wait for a writer; such files are
   // refused below.
   const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));

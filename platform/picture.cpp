@@ -110,17 +110,33 @@ bool BmpHeaderSane(const unsigned char* data, std::size_t size) {
 
   if (!SizeAllowed(width, height) || planes != 1) return false;
   switch (bitCount) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-    default: return false;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      return false;
   }
   enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
   switch (compression) {
-    case kRgb: break;
-    case kRle8: if (bitCount != 8 || topDown) return false; break;
-    case kRle4: if (bitCount != 4 || topDown) return false; break;
+    case kRgb:
+      break;
+    case kRle8:
+      if (bitCount != 8 || topDown) return false;
+      break;
+    case kRle4:
+      if (bitCount != 4 || topDown) return false;
+      break;
     case kBitFields:
-    case kAlphaBitFields: if (bitCount != 16 && bitCount != 32) return false; break;
-    default: return false;  // embedded JPEG/PNG and the rest
+    case kAlphaBitFields:
+      if (bitCount != 16 && bitCount != 32) return false;
+      break;
+    default:
+      return false;  // embedded JPEG/PNG and the rest
   }
 
   if (dataOffset < kFileHeader + infoSize || dataOffset >= size) return false;
@@ -146,7 +162,8 @@ std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size) {
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     const auto* base = static_cast<const unsigned char*>(converted->pixels);
     for (int y = 0; y < image.height; ++y) {
-      const auto* row = reinterpret_cast<const Pixel*>(base + static_cast<std::size_t>(y) * converted->pitch);
+      const auto* row =
+          reinterpret_cast<const Pixel*>(base + static_cast<std::size_t>(y) * converted->pitch);
       Pixel* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
       // The converter's X byte is not promised to be zero.
       for (int x = 0; x < image.width; ++x) out[x] = row[x] & 0x00FFFFFFu;
@@ -162,7 +179,8 @@ std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size) {
 
 std::optional<Image> DecodePicture(const unsigned char* data, std::size_t size) {
   if (!data) return std::nullopt;
-  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return DecodeJpeg(data, size);
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+    return DecodeJpeg(data, size);
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, size);
   return std::nullopt;
 }

@@ -45,7 +45,9 @@ void SetPicture(Surface& surface, Picture picture) {
   surface.picture = std::move(picture);
 }
 
-void Clear(Surface& surface) { Clear(surface, Rect{0, 0, surface.area.width, surface.area.height}); }
+void Clear(Surface& surface) {
+  Clear(surface, Rect{0, 0, surface.area.width, surface.area.height});
+}
 
 void Clear(Surface& surface, const Rect& clip) {
   const Rect& a = surface.area;
@@ -156,16 +158,19 @@ void DrawLinePixels(Image& image, const Rect& clip, double x1, double y1, double
 
 void DrawLine(Surface& surface, const DrawState& state, double x1, double y1, double x2, double y2,
               Colour colour) {
-  DrawLine(surface, state, x1, y1, x2, y2, colour, Rect{0, 0, surface.area.width, surface.area.height});
+  DrawLine(surface, state, x1, y1, x2, y2, colour,
+           Rect{0, 0, surface.area.width, surface.area.height});
 }
 
 void DrawLine(Surface& surface, const DrawState& state, double x1, double y1, double x2, double y2,
               Colour colour, const Rect& clip) {
   const double ox = surface.area.x, oy = surface.area.y;
   const Rect inArea = Intersect(clip, Rect{0, 0, surface.area.width, surface.area.height});
-  DrawLinePixels(surface.image, Rect{inArea.x + surface.area.x, inArea.y + surface.area.y, inArea.width, inArea.height},
-                 ox + x1 * state.scaleX, oy + y1 * state.scaleY, ox + x2 * state.scaleX,
-                 oy + y2 * state.scaleY, state.penWidth, ToPixel(colour));
+  DrawLinePixels(
+      surface.image,
+      Rect{inArea.x + surface.area.x, inArea.y + surface.area.y, inArea.width, inArea.height},
+      ox + x1 * state.scaleX, oy + y1 * state.scaleY, ox + x2 * state.scaleX,
+      oy + y2 * state.scaleY, state.penWidth, ToPixel(colour));
 }
 
 Rect LineBox(const DrawState& state, double x1, double y1, double x2, double y2) {
@@ -176,9 +181,11 @@ Rect LineBox(const DrawState& state, double x1, double y1, double x2, double y2)
   const double right = std::max(x1 * state.scaleX, x2 * state.scaleX) + reach;
   const double bottom = std::max(y1 * state.scaleY, y2 * state.scaleY) + reach;
   constexpr double kFar = 1e8;  // the box of a line that far off covers nothing worth keeping
-  if (!(left > -kFar && top > -kFar && right < kFar && bottom < kFar)) return Rect{-1000000, -1000000, 2000000, 2000000};
+  if (!(left > -kFar && top > -kFar && right < kFar && bottom < kFar))
+    return Rect{-1000000, -1000000, 2000000, 2000000};
   const int x = static_cast<int>(std::floor(left)), y = static_cast<int>(std::floor(top));
-  return Rect{x, y, static_cast<int>(std::ceil(right)) - x + 1, static_cast<int>(std::ceil(bottom)) - y + 1};
+  return Rect{x, y, static_cast<int>(std::ceil(right)) - x + 1,
+              static_cast<int>(std::ceil(bottom)) - y + 1};
 }
 
 }  // namespace kv::platform

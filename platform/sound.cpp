@@ -47,7 +47,8 @@ void SwapIn(std::vector<Uint8>&& sound) {
 }
 
 std::uint32_t Get32(const std::vector<Uint8>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 void Put32(std::vector<Uint8>& b, std::size_t at, std::uint32_t v) {
@@ -105,8 +106,9 @@ std::vector<Uint8> LoadForDevice(const std::string& path) {
     // SDL's audio stream keeps back the resampler's last stretch even when flushed; a
     // conversion of the whole sound at once gives all of it.
     SDL_AudioCVT cvt;
-    const int built = SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq,
-                                        deviceFormat.format, deviceFormat.channels, deviceFormat.freq);
+    const int built =
+        SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq, deviceFormat.format,
+                          deviceFormat.channels, deviceFormat.freq);
     const auto bytes = static_cast<std::size_t>(frames * inFrame);
     if (built == 0) {
       out.assign(samples.get(), samples.get() + bytes);

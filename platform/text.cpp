@@ -26,8 +26,9 @@ struct FontMatch {
 };
 
 FontMatch FallbackFont(int weight) {
-  const char* file = weight >= 600 ? "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"
-                                   : "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+  const char* file = weight >= 600
+                         ? "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"
+                         : "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
   if (access(file, R_OK) == 0) return FontMatch{file, 0, weight >= 600};
   return FontMatch{};
 }
@@ -86,10 +87,10 @@ TTF_Font* OpenFont(const FontMatch& match, int quarterPoints, bool syntheticBold
   Key key{match.file, match.index, quarterPoints, syntheticBold};
   auto it = fonts.find(key);
   if (it != fonts.end()) return it->second.get();
-  FontPtr font(quarterPoints % 4 == 0 ? TTF_OpenFontIndexDPI(match.file.c_str(), quarterPoints / 4,
-                                                             match.index, 96, 96)
-                                      : TTF_OpenFontIndexDPI(match.file.c_str(), quarterPoints,
-                                                             match.index, 24, 24));
+  FontPtr font(
+      quarterPoints % 4 == 0
+          ? TTF_OpenFontIndexDPI(match.file.c_str(), quarterPoints / 4, match.index, 96, 96)
+          : TTF_OpenFontIndexDPI(match.file.c_str(), quarterPoints, match.index, 24, 24));
   if (font && syntheticBold) TTF_SetFontStyle(font.get(), TTF_STYLE_BOLD);
   // A font that fails to open is not retried every tick.
   return fonts.emplace(std::move(key), std::move(font)).first->second.get();
@@ -119,7 +120,8 @@ const Rendered* Render(TTF_Font* font, std::string_view text) {
   }
 
   const std::string terminated(text);
-  SurfacePtr surface(TTF_RenderUTF8_Blended(font, terminated.c_str(), SDL_Color{255, 255, 255, 255}));
+  SurfacePtr surface(
+      TTF_RenderUTF8_Blended(font, terminated.c_str(), SDL_Color{255, 255, 255, 255}));
   if (!surface) return nullptr;
   if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
     surface.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
@@ -135,7 +137,8 @@ const Rendered* Render(TTF_Font* font, std::string_view text) {
   r.alpha.resize(static_cast<std::size_t>(r.width) * r.height);
   const auto* base = static_cast<const unsigned char*>(surface->pixels);
   for (int y = 0; y < r.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::size_t>(y) * surface->pitch);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(base + static_cast<std::size_t>(y) * surface->pitch);
     std::uint8_t* out = r.alpha.data() + static_cast<std::size_t>(y) * r.width;
     for (int x = 0; x < r.width; ++x) out[x] = static_cast<std::uint8_t>(row[x] >> 24);
   }
@@ -146,8 +149,9 @@ const Rendered* Render(TTF_Font* font, std::string_view text) {
     cache.push_back(std::move(r));
     return &cache.back();
   }
-  auto oldest = std::min_element(cache.begin(), cache.end(),
-                                 [](const Rendered& a, const Rendered& b) { return a.lastUse < b.lastUse; });
+  auto oldest =
+      std::min_element(cache.begin(), cache.end(),
+                       [](const Rendered& a, const Rendered& b) { return a.lastUse < b.lastUse; });
   *oldest = std::move(r);
   return &*oldest;
 }
@@ -155,7 +159,8 @@ const Rendered* Render(TTF_Font* font, std::string_view text) {
 // out = src * a + dst * (1 - a) per channel, rounded; the X byte stays zero.
 void BlendOnto(Image& image, const Rect& area, int left, int top, const Rendered& glyphs,
                Pixel colour) {
-  const Rect box = Intersect(Rect{left, top, glyphs.width, glyphs.height}, Intersect(area, image.Bounds()));
+  const Rect box =
+      Intersect(Rect{left, top, glyphs.width, glyphs.height}, Intersect(area, image.Bounds()));
   if (box.Empty()) return;
   const int x0 = box.x, y0 = box.y, x1 = box.x + box.width, y1 = box.y + box.height;
 
@@ -165,7 +170,8 @@ void BlendOnto(Image& image, const Rect& area, int left, int top, const Rendered
     return (v + (v >> 8)) >> 8;  // exact rounding of the division by 255
   };
   for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* alpha = glyphs.alpha.data() + static_cast<std::size_t>(y - top) * glyphs.width;
+    const std::uint8_t* alpha =
+        glyphs.alpha.data() + static_cast<std::size_t>(y - top) * glyphs.width;
     Pixel* row = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
     for (int x = x0; x < x1; ++x) {
       const std::uint32_t a = alpha[x - left];
@@ -175,7 +181,8 @@ void BlendOnto(Image& image, const Rect& area, int left, int top, const Rendered
         continue;
       }
       const Pixel d = row[x];
-      row[x] = (mix(sr, (d >> 16) & 0xFF, a) << 16) | (mix(sg, (d >> 8) & 0xFF, a) << 8) | mix(sb, d & 0xFF, a);
+      row[x] = (mix(sr, (d >> 16) & 0xFF, a) << 16) | (mix(sg, (d >> 8) & 0xFF, a) << 8) |
+               mix(sb, d & 0xFF, a);
     }
   }
 }
@@ -215,10 +222,11 @@ bool Print(Surface& surface, DrawState& state, std::string_view text, const Rect
 
   if (const std::optional<Rect> at = Placed(state, *glyphs)) {
     const Rect inArea = Intersect(clip, Rect{0, 0, surface.area.width, surface.area.height});
-    BlendOnto(surface.image,
-              Rect{surface.area.x + inArea.x, surface.area.y + inArea.y, inArea.width, inArea.height},
-              surface.area.x + at->x, surface.area.y + at->y, *glyphs,
-              ToPixel(state.foreColour) & 0x00FFFFFFu);
+    BlendOnto(
+        surface.image,
+        Rect{surface.area.x + inArea.x, surface.area.y + inArea.y, inArea.width, inArea.height},
+        surface.area.x + at->x, surface.area.y + at->y, *glyphs,
+        ToPixel(state.foreColour) & 0x00FFFFFFu);
   }
   if (state.scaleX != 0.0) state.currentX += glyphs->width / state.scaleX;
   return true;

@@ -30,24 +30,38 @@ std::array<std::optional<GameKey>, SDL_NUM_SCANCODES> heldAs;
 // A position is A, so that the game can still be played.
 std::optional<GameKey> TranslateKey(const SDL_Keysym& key) {
   switch (key.sym) {
-    case SDLK_ESCAPE: return GameKey::Escape;
-    case SDLK_SPACE: return GameKey::Space;
-    case SDLK_a: return GameKey::A;
-    case SDLK_i: return GameKey::I;
-    case SDLK_o: return GameKey::O;
-    case SDLK_s: return GameKey::S;
-    default: break;
+    case SDLK_ESCAPE:
+      return GameKey::Escape;
+    case SDLK_SPACE:
+      return GameKey::Space;
+    case SDLK_a:
+      return GameKey::A;
+    case SDLK_i:
+      return GameKey::I;
+    case SDLK_o:
+      return GameKey::O;
+    case SDLK_s:
+      return GameKey::S;
+    default:
+      break;
   }
   const bool latinLayout = key.sym >= 0 && key.sym < 0x80;
   if (latinLayout) return std::nullopt;
   switch (key.scancode) {
-    case SDL_SCANCODE_ESCAPE: return GameKey::Escape;
-    case SDL_SCANCODE_SPACE: return GameKey::Space;
-    case SDL_SCANCODE_A: return GameKey::A;
-    case SDL_SCANCODE_I: return GameKey::I;
-    case SDL_SCANCODE_O: return GameKey::O;
-    case SDL_SCANCODE_S: return GameKey::S;
-    default: return std::nullopt;
+    case SDL_SCANCODE_ESCAPE:
+      return GameKey::Escape;
+    case SDL_SCANCODE_SPACE:
+      return GameKey::Space;
+    case SDL_SCANCODE_A:
+      return GameKey::A;
+    case SDL_SCANCODE_I:
+      return GameKey::I;
+    case SDL_SCANCODE_O:
+      return GameKey::O;
+    case SDL_SCANCODE_S:
+      return GameKey::S;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -59,7 +73,8 @@ void ForgetHeldKeys() {
 // The drivers that open no screen. A game on one of them would run unseen, so they are taken only
 // when asked for by name.
 bool Headless(const char* driver) {
-  return driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+  return driver != nullptr &&
+         (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
 const char* NonEmptyEnv(const char* name) {
@@ -74,7 +89,8 @@ void StartVideo() {
   const char* x11 = NonEmptyEnv("DISPLAY");
   const char* wayland = NonEmptyEnv("WAYLAND_DISPLAY");
   if (asked == nullptr) {
-    if (x11 == nullptr && wayland == nullptr) NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (x11 == nullptr && wayland == nullptr)
+      NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
     if (wayland == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
@@ -219,9 +235,11 @@ void CopyBlock(SDL_Surface* surface, const Image& image, const Rect& block, int 
                         Rect{x - block.x, y - block.y, image.width, image.height});
   dest = Intersect(dest, Rect{0, 0, surface->w, surface->h});
   if (dest.Empty()) return;
-  const auto* src = reinterpret_cast<const Uint8*>(&image.At(dest.x - x + block.x, dest.y - y + block.y));
+  const auto* src =
+      reinterpret_cast<const Uint8*>(&image.At(dest.x - x + block.x, dest.y - y + block.y));
   const int srcPitch = image.width * 4;
-  auto* dst = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(dest.y) * surface->pitch +
+  auto* dst = static_cast<Uint8*>(surface->pixels) +
+              static_cast<std::ptrdiff_t>(dest.y) * surface->pitch +
               static_cast<std::ptrdiff_t>(dest.x) * surface->format->BytesPerPixel;
   if (surface->format->format == SDL_PIXELFORMAT_XRGB8888) {
     for (int row = 0; row < dest.height; ++row) {
@@ -272,10 +290,10 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  const int status = whole ? SDL_UpdateWindowSurface(window.get())
-                           : sent.empty() ? 0
-                                          : SDL_UpdateWindowSurfaceRects(window.get(), sent.data(),
-                                                                         static_cast<int>(sent.size()));
+  const int status = whole          ? SDL_UpdateWindowSurface(window.get())
+                     : sent.empty() ? 0
+                                    : SDL_UpdateWindowSurfaceRects(window.get(), sent.data(),
+                                                                   static_cast<int>(sent.size()));
   if (status != 0) {
     SDL_ClearError();
     return;

@@ -13,7 +13,7 @@ namespace kv::platform {
 
 struct WindowSpec {
   const char* title;
-  int width;   // client area, pixels
+  int width;  // client area, pixels
   int height;
   const char* iconPath;  // a BMP; magenta is transparent. Empty or missing: no icon
 };

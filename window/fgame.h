@@ -20,7 +20,7 @@ constexpr int kSpriteSlots = 15;
 // On screen: 800 x 600 with its edge, drawing area 796 x 596. Its image holds the edge; what the
 // drawing area shows comes straight from the back buffer.
 extern platform::Surface pShow;
-extern platform::Surface pBuffer;  // never on screen
+extern platform::Surface pBuffer;           // never on screen
 extern platform::DrawState pBufferDrawing;  // the back buffer's font, pen and drawing scale
 extern std::array<platform::Surface, kSpriteSlots> pMask;
 extern std::array<platform::Surface, kSpriteSlots> pPicture;

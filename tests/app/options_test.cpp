@@ -20,7 +20,8 @@ struct Accepted {
   Options expected;
 };
 
-Options With(int scale, int speed, bool fullscreen = false, bool paused = false, bool unfocused = false) {
+Options With(int scale, int speed, bool fullscreen = false, bool paused = false,
+             bool unfocused = false) {
   return Options{scale, speed, fullscreen, paused, unfocused};
 }
 
@@ -132,9 +133,9 @@ TEST(CommandLine, HelpListsEveryOptionAndKeyAndExits0) {
   const std::string& help = line.output;
   EXPECT_EQ(help.rfind("Usage: kiuvola2004 ", 0), 0u) << help;
   EXPECT_EQ(help.back(), '\n');
-  for (const char* word : {"--scale N", "--speed P", "--fullscreen", "--paused", "--pause-unfocused",
-                           "--help", "--version", "1-4", "10-100", "Space", "Escape", "F2",
-                           "Pause", "F11", "Alt+Enter", "Ctrl+Q"}) {
+  for (const char* word : {"--scale N", "--speed P", "--fullscreen", "--paused",
+                           "--pause-unfocused", "--help", "--version", "1-4", "10-100", "Space",
+                           "Escape", "F2", "Pause", "F11", "Alt+Enter", "Ctrl+Q"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   // Single letters, each at the start of its line in the keys' list.

@@ -13,19 +13,21 @@ namespace {
 
 const std::string kAssets = KIUVOLA_ASSETS_DIR;
 
-platform::Image Load(const std::string& name) { return *platform::LoadPicture(kAssets + "/pics/" + name); }
+platform::Image Load(const std::string& name) {
+  return *platform::LoadPicture(kAssets + "/pics/" + name);
+}
 
 TEST(AssetsTest, PicturesHaveTheirSizes) {
   struct Case {
     const char* file;
     int width, height;
   };
-  for (const Case c : {Case{"mittarik.bmp", 150, 150}, Case{"mittarim.bmp", 150, 150},
-                       Case{"taynna.bmp", 96, 96}, Case{"puolityhja.bmp", 96, 96},
-                       Case{"melkeintyhja.bmp", 96, 96}, Case{"tyhja.bmp", 96, 96},
-                       Case{"sankom.bmp", 96, 96}, Case{"vihta.bmp", 150, 150},
-                       Case{"vihtam.bmp", 150, 150}, Case{"sauna.jpg", 800, 600},
-                       Case{"saunah.jpg", 800, 600}, Case{"pulahdus.jpg", 800, 600}}) {
+  for (const Case c :
+       {Case{"mittarik.bmp", 150, 150}, Case{"mittarim.bmp", 150, 150}, Case{"taynna.bmp", 96, 96},
+        Case{"puolityhja.bmp", 96, 96}, Case{"melkeintyhja.bmp", 96, 96}, Case{"tyhja.bmp", 96, 96},
+        Case{"sankom.bmp", 96, 96}, Case{"vihta.bmp", 150, 150}, Case{"vihtam.bmp", 150, 150},
+        Case{"sauna.jpg", 800, 600}, Case{"saunah.jpg", 800, 600},
+        Case{"pulahdus.jpg", 800, 600}}) {
     const platform::Image image = Load(c.file);
     EXPECT_EQ(image.width, c.width) << c.file;
     EXPECT_EQ(image.height, c.height) << c.file;

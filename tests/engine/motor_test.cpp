@@ -1,10 +1,11 @@
 // The engine over the window's surfaces: framing a frame, sprites, sound slots, keys, text, lines.
+#include "engine/motor.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "engine/motor.h"
 #include "game/harness.h"
 #include "platform/input.h"
 #include "support/fixtures.h"
@@ -32,7 +33,8 @@ Image Pattern(int w, int h) {
   Image image = MakeImage(w, h, 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      image.At(x, y) = static_cast<Pixel>((x * 7 + y * 131) & 0xFF) << 16 | (x & 0xFF) << 8 | (y & 0xFF);
+      image.At(x, y) =
+          static_cast<Pixel>((x * 7 + y * 131) & 0xFF) << 16 | (x & 0xFF) << 8 | (y & 0xFF);
   return image;
 }
 
@@ -143,11 +145,13 @@ TEST_F(FrameTest, AFrameLikeTheLastIsNeitherDrawnNorSent) {
 
 TEST_F(FrameTest, ChangedFramesEndAsIfDrawnFromScratch) {
   const std::vector<std::vector<Step>> runs = {
-      {{90, 3, 0, false, "sauna.jpg"}, {91, 3, 2, false, "sauna.jpg"}},              // needle, points
-      {{90, 3, 0, false, "sauna.jpg"}, {90, 2, 0, true, "sauna.jpg"}},               // bucket, whisk
-      {{90, 3, 0, true, "sauna.jpg"}, {90, 3, 0, false, "sauna.jpg"}},               // whisk gone
-      {{60, 1, 70, false, "sauna.jpg"}, {110, 0, 8, false, "saunah.jpg"}},           // steam
-      {{95, 3, 4, true, "saunah.jpg"}, {95, 3, 4, true, "sauna.jpg"}, {58, 3, 6, true, "sauna.jpg"}},
+      {{90, 3, 0, false, "sauna.jpg"}, {91, 3, 2, false, "sauna.jpg"}},     // needle, points
+      {{90, 3, 0, false, "sauna.jpg"}, {90, 2, 0, true, "sauna.jpg"}},      // bucket, whisk
+      {{90, 3, 0, true, "sauna.jpg"}, {90, 3, 0, false, "sauna.jpg"}},      // whisk gone
+      {{60, 1, 70, false, "sauna.jpg"}, {110, 0, 8, false, "saunah.jpg"}},  // steam
+      {{95, 3, 4, true, "saunah.jpg"},
+       {95, 3, 4, true, "sauna.jpg"},
+       {58, 3, 6, true, "sauna.jpg"}},
   };
   for (std::size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(i);

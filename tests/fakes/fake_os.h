@@ -18,11 +18,11 @@ struct Os {
   std::deque<float> draws;     // the next answers of Rnd, in order
   float drawWhenEmpty = 0.5f;  // answered once the script runs out
   int drawsTaken = 0;
-  std::vector<float> seeds;          // every Randomize, in order
-  std::vector<std::string> played;   // every PlayWave path, in order
-  int framesShown = 0;   // every ShowFrame: one a present
-  int framesSent = 0;    // those that changed a pixel on screen
-  platform::Image screen;  // what the window shows, composed as the real one composes it
+  std::vector<float> seeds;         // every Randomize, in order
+  std::vector<std::string> played;  // every PlayWave path, in order
+  int framesShown = 0;              // every ShowFrame: one a present
+  int framesSent = 0;               // those that changed a pixel on screen
+  platform::Image screen;           // what the window shows, composed as the real one composes it
   bool windowOpen = false;
 };
 

@@ -54,7 +54,8 @@ void WritePictures(const std::string& folder, std::initializer_list<std::string>
 
 bool Near(Pixel a, Pixel b, int tolerance) {
   for (int shift = 0; shift < 24; shift += 8) {
-    const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
+    const int ca = static_cast<int>((a >> shift) & 0xFF),
+              cb = static_cast<int>((b >> shift) & 0xFF);
     if (std::abs(ca - cb) > tolerance) return false;
   }
   return true;
@@ -84,10 +85,18 @@ void SaunaTest::Tick(int n) {
     while (auto timer = platform::TakeDueTimer(fake::os.monotonic)) {
       // What the program runs for each of the window's events.
       switch (fGame::TickOf(*timer)) {
-        case fGame::Event::MainTick: mGame::GameTick(); ++done; break;
-        case fGame::Event::Timer1Tick: mGame::SteamTimerTick(); break;
-        case fGame::Event::Timer2Tick: mGame::WhiskTimerTick(); break;
-        default: break;
+        case fGame::Event::MainTick:
+          mGame::GameTick();
+          ++done;
+          break;
+        case fGame::Event::Timer1Tick:
+          mGame::SteamTimerTick();
+          break;
+        case fGame::Event::Timer2Tick:
+          mGame::WhiskTimerTick();
+          break;
+        default:
+          break;
       }
       if (fGame::Closed()) break;
     }

@@ -56,9 +56,9 @@ TEST_F(StartupTest, EverySoundMissingStillPlays) {
 // Each picture, missing with all after it: the report names exactly that one, so the files are
 // read in this order and nothing after a failure is tried.
 TEST_F(StartupTest, FirstUnreadablePictureStopsTheStartNamingIt) {
-  const char* order[] = {"mittarik.bmp", "mittarim.bmp", "taynna.bmp",       "sankom.bmp",
-                         "puolityhja.bmp", "melkeintyhja.bmp", "tyhja.bmp", "vihta.bmp",
-                         "vihtam.bmp",   "sauna.jpg"};
+  const char* order[] = {"mittarik.bmp",   "mittarim.bmp",     "taynna.bmp", "sankom.bmp",
+                         "puolityhja.bmp", "melkeintyhja.bmp", "tyhja.bmp",  "vihta.bmp",
+                         "vihtam.bmp",     "sauna.jpg"};
   for (std::size_t missing = 0; missing < std::size(order); ++missing) {
     std::filesystem::remove_all(folder + "/pics");
     WritePictures(folder);

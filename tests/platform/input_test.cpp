@@ -70,10 +70,10 @@ TEST_F(InputTest, PressAfterReleaseIsANewPress) {
 }
 
 TEST_F(InputTest, ReleaseAllKeysClearsHeldKeysAndPendingPresses) {
-  KeyPressed(GameKey::Escape);                  // held
-  KeyPressed(GameKey::Space);                   // tapped, not yet polled
+  KeyPressed(GameKey::Escape);  // held
+  KeyPressed(GameKey::Space);   // tapped, not yet polled
   KeyReleased(GameKey::Space);
-  KeyPressed(GameKey::A);                       // held and already reported
+  KeyPressed(GameKey::A);  // held and already reported
   EXPECT_TRUE(PollKey(GameKey::A));
   ReleaseAllKeys();
   EXPECT_FALSE(PollKey(GameKey::Escape));

@@ -20,11 +20,11 @@ namespace kv::platform {
 namespace {
 
 using test::MakeTempFolder;
+using test::Put16;
+using test::Put32;
 using test::WriteBmp;
 using test::WriteFile;
 using test::WriteJpeg;
-using test::Put16;
-using test::Put32;
 
 std::optional<Image> Decode(const std::string& bytes) {
   return DecodePicture(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -41,7 +41,6 @@ Image Gradient(int width, int height) {
                        (static_cast<Pixel>(x * 13 + y * 29 + 100) & 0xFF);
   return image;
 }
-
 
 // A Windows bitmap with a 40-byte header at any uncompressed depth. Palette depths index a
 // palette of the image's own colours; 32-bit pixels carry `reserved` in their fourth byte.
@@ -75,7 +74,8 @@ std::string BmpBytes(const Image& image, int bitCount, bool topDown, std::uint8_
     for (int x = 0; x < image.width; ++x) {
       const Pixel p = image.At(x, y);
       if (bitCount <= 8) {
-        const auto index = static_cast<unsigned>(std::find(palette.begin(), palette.end(), p) - palette.begin());
+        const auto index =
+            static_cast<unsigned>(std::find(palette.begin(), palette.end(), p) - palette.begin());
         const int bit = x * bitCount;
         row[bit / 8] = static_cast<char>(row[bit / 8] | (index << (8 - bitCount - bit % 8)));
       } else {
@@ -135,8 +135,9 @@ TEST(PictureTest, AFileIsReadEveryTimeButDecodedOncePerContent) {
 
 TEST(PictureTest, BmpDepthsAndRowOrders) {
   const Image two = Stripes(13, 5, {0x000000, 0xFFFFFF});
-  const Image sixteen = Stripes(9, 4, {0x102030, 0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xFFFF00,
-                                       0x00FFFF, 0xFF00FF, 0x123456, 0xABCDEF});
+  const Image sixteen = Stripes(9, 4,
+                                {0x102030, 0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xFFFF00,
+                                 0x00FFFF, 0xFF00FF, 0x123456, 0xABCDEF});
   const Image gradient = Gradient(7, 6);
   const struct {
     const char* name;
@@ -156,7 +157,8 @@ TEST(PictureTest, BmpDepthsAndRowOrders) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<Image> decoded = Decode(BmpBytes(c.image, c.bitCount, c.topDown, c.reserved));
+    const std::optional<Image> decoded =
+        Decode(BmpBytes(c.image, c.bitCount, c.topDown, c.reserved));
     ASSERT_TRUE(decoded.has_value());
     ExpectSamePixels(c.image, *decoded);
   }
@@ -194,7 +196,8 @@ TEST(PictureTest, RunLengthBmp) {
 
 TEST(PictureTest, JpegFlatBlocksComeBackClose) {
   // Flat 8 x 8 blocks, so that nothing but rounding separates the decoded colours.
-  const Pixel colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xFFFFFF, 0x000000, 0x3C7FA0, 0xF0D020};
+  const Pixel colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x808080,
+                           0xFFFFFF, 0x000000, 0x3C7FA0, 0xF0D020};
   Image image = MakeImage(32, 16, 0);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 32; ++x) image.At(x, y) = colours[(y / 8) * 4 + x / 8];
@@ -208,7 +211,8 @@ TEST(PictureTest, JpegFlatBlocksComeBackClose) {
       const Pixel want = image.At(x, y), got = decoded.At(x, y);
       ASSERT_EQ(got & 0xFF000000u, 0u) << "at " << x << "," << y;
       for (int shift : {0, 8, 16}) {
-        const int w = static_cast<int>((want >> shift) & 0xFF), g = static_cast<int>((got >> shift) & 0xFF);
+        const int w = static_cast<int>((want >> shift) & 0xFF),
+                  g = static_cast<int>((got >> shift) & 0xFF);
         ASSERT_LE(std::abs(w - g), 3) << "at " << x << "," << y << " channel shift " << shift;
       }
     }
@@ -224,7 +228,8 @@ std::string JpegBytes(const Image& image) {
 // The same JPEG with other dimensions in its frame header: the header claims what the data lacks.
 std::string WithJpegSize(std::string jpeg, unsigned width, unsigned height) {
   const std::size_t sof = jpeg.find("\xFF\xC0");
-  if (sof == std::string::npos || sof + 9 > jpeg.size()) throw std::runtime_error("no frame header");
+  if (sof == std::string::npos || sof + 9 > jpeg.size())
+    throw std::runtime_error("no frame header");
   jpeg[sof + 5] = static_cast<char>(height >> 8);
   jpeg[sof + 6] = static_cast<char>(height & 0xFF);
   jpeg[sof + 7] = static_cast<char>(width >> 8);
@@ -243,8 +248,10 @@ TEST(PictureTest, SizeBounds) {
   // One-bit bitmaps keep a large pixel count cheap, so the bound is what refuses them, not
   // a short file.
   const auto blank = [](int w, int h) {
-    std::string bytes = Patched(Patched(BmpBytes(MakeImage(1, 1, 0), 1, false), 18, w, 4), 22, h, 4);
-    bytes.resize(58 + static_cast<std::size_t>((w + 31) / 32 * 4) * h, '\0');  // after a one-colour palette
+    std::string bytes =
+        Patched(Patched(BmpBytes(MakeImage(1, 1, 0), 1, false), 18, w, 4), 22, h, 4);
+    bytes.resize(58 + static_cast<std::size_t>((w + 31) / 32 * 4) * h,
+                 '\0');  // after a one-colour palette
     return bytes;
   };
   EXPECT_TRUE(Decode(blank(kMaxPictureSide, 1)).has_value());
@@ -287,7 +294,8 @@ TEST(PictureTest, UndecodableBytes) {
       {"BMP with 7 bits a pixel", Patched(bmp, 28, 7, 2)},
       {"BMP with 24-bit run lengths", Patched(bmp, 30, 1, 4)},
       {"BMP with an embedded JPEG", Patched(bmp, 30, 4, 4)},
-      {"BMP with pixel data past its end", Patched(bmp, 10, static_cast<std::uint32_t>(bmp.size()), 4)},
+      {"BMP with pixel data past its end",
+       Patched(bmp, 10, static_cast<std::uint32_t>(bmp.size()), 4)},
       {"BMP with pixel data inside its header", Patched(bmp, 10, 20, 4)},
       {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2)},
       {"JPEG without its end marker", jpeg.substr(0, jpeg.size() - 2)},
@@ -348,20 +356,28 @@ TEST(PictureTest, BadFilesEndTheProgramNamingTheFile) {
        }},
       {"empty", Says::Invalid, false, [](const std::string& p) { WriteFile(p, ""); }},
       {"garbage", Says::Invalid, false, [&](const std::string& p) { WriteFile(p, garbage); }},
-      {"truncated JPEG", Says::Invalid, false, [&](const std::string& p) { WriteFile(p, jpeg.substr(0, jpeg.size() / 2)); }},
-      {"corrupt BMP header", Says::Invalid, false, [&](const std::string& p) { WriteFile(p, Patched(bmp, 28, 0, 2)); }},
+      {"truncated JPEG", Says::Invalid, false,
+       [&](const std::string& p) { WriteFile(p, jpeg.substr(0, jpeg.size() / 2)); }},
+      {"corrupt BMP header", Says::Invalid, false,
+       [&](const std::string& p) { WriteFile(p, Patched(bmp, 28, 0, 2)); }},
       // Sizes beyond the bounds, whether or not they would fit in memory, and one within them that
       // the file cannot hold.
       {"BMP declaring 30000 x 30000", Says::Invalid, false,
-       [&](const std::string& p) { WriteFile(p, Patched(Patched(bmp, 18, 30000, 4), 22, 30000, 4)); }},
+       [&](const std::string& p) {
+         WriteFile(p, Patched(Patched(bmp, 18, 30000, 4), 22, 30000, 4));
+       }},
       {"BMP declaring 4200 x 4200", Says::Invalid, false,
-       [&](const std::string& p) { WriteFile(p, Patched(Patched(bmp, 18, 4200, 4), 22, 4200, 4)); }},
+       [&](const std::string& p) {
+         WriteFile(p, Patched(Patched(bmp, 18, 4200, 4), 22, 4200, 4));
+       }},
       {"32-bit BMP declaring 4096 x 4096 without the pixels", Says::Invalid, false,
        [&](const std::string& p) {
          WriteFile(p, Patched(Patched(Patched(bmp, 18, 4096, 4), 22, 4096, 4), 28, 32, 2));
        }},
-      {"JPEG declaring 30000 x 30000", Says::Invalid, false, [&](const std::string& p) { WriteFile(p, WithJpegSize(jpeg, 30000, 30000)); }},
-      {"JPEG declaring 4200 x 4200", Says::Invalid, false, [&](const std::string& p) { WriteFile(p, WithJpegSize(jpeg, 4200, 4200)); }},
+      {"JPEG declaring 30000 x 30000", Says::Invalid, false,
+       [&](const std::string& p) { WriteFile(p, WithJpegSize(jpeg, 30000, 30000)); }},
+      {"JPEG declaring 4200 x 4200", Says::Invalid, false,
+       [&](const std::string& p) { WriteFile(p, WithJpegSize(jpeg, 4200, 4200)); }},
   };
 
   const long childPeakBefore = PeakChildKilobytes();
@@ -373,9 +389,15 @@ TEST(PictureTest, BadFilesEndTheProgramNamingTheFile) {
     c.make(path);
     std::string message;
     switch (c.says) {
-      case Says::NotFound: message = "File not found: " + test::RegexQuoted(path); break;
-      case Says::CannotRead: message = "Cannot read file: " + test::RegexQuoted(path) + " \\(.+\\)"; break;
-      case Says::Invalid: message = "Invalid picture: " + test::RegexQuoted(path); break;
+      case Says::NotFound:
+        message = "File not found: " + test::RegexQuoted(path);
+        break;
+      case Says::CannotRead:
+        message = "Cannot read file: " + test::RegexQuoted(path) + " \\(.+\\)";
+        break;
+      case Says::Invalid:
+        message = "Invalid picture: " + test::RegexQuoted(path);
+        break;
     }
     EXPECT_EXIT(
         {

@@ -166,18 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BlitPlacementTest,
     testing::Values(
         //        name              border x   y   w  h  sx sy copied
-        BlitCase{"Inside", 0, 2, 1, 4, 3, 0, 0, 12},
-        BlitCase{"LeftCut", 0, -2, 1, 4, 3, 0, 0, 6},
-        BlitCase{"TopCut", 0, 2, -2, 4, 3, 0, 0, 4},
-        BlitCase{"RightCut", 0, 6, 1, 4, 3, 0, 0, 6},
+        BlitCase{"Inside", 0, 2, 1, 4, 3, 0, 0, 12}, BlitCase{"LeftCut", 0, -2, 1, 4, 3, 0, 0, 6},
+        BlitCase{"TopCut", 0, 2, -2, 4, 3, 0, 0, 4}, BlitCase{"RightCut", 0, 6, 1, 4, 3, 0, 0, 6},
         BlitCase{"BottomCut", 0, 2, 4, 4, 3, 0, 0, 8},
         BlitCase{"TopLeftCorner", 0, -1, -1, 4, 3, 0, 0, 6},
         BlitCase{"BottomRightCorner", 0, 5, 4, 4, 3, 0, 0, 6},
         BlitCase{"WiderThanDest", 0, -3, 0, 14, 2, 0, 0, 6},  // only 6 source columns
-        BlitCase{"OffLeft", 0, -4, 1, 4, 3, 0, 0, 0},
-        BlitCase{"OffRight", 0, 8, 1, 4, 3, 0, 0, 0},
-        BlitCase{"OffTop", 0, 2, -3, 4, 3, 0, 0, 0},
-        BlitCase{"OffBottom", 0, 2, 6, 4, 3, 0, 0, 0},
+        BlitCase{"OffLeft", 0, -4, 1, 4, 3, 0, 0, 0}, BlitCase{"OffRight", 0, 8, 1, 4, 3, 0, 0, 0},
+        BlitCase{"OffTop", 0, 2, -3, 4, 3, 0, 0, 0}, BlitCase{"OffBottom", 0, 2, 6, 4, 3, 0, 0, 0},
         BlitCase{"EmptyBlock", 0, 2, 1, 0, 3, 0, 0, 0},
         // With a border the area starts inside the image and the border is never drawn on.
         BlitCase{"BorderInside", 2, 0, 0, 3, 2, 0, 0, 6},
@@ -431,7 +427,8 @@ TEST(RasterTest, WidthFiveLineHasRoundEnds) {
 
 double DistanceToSegment(double px, double py, const ThinLine& l) {
   const double vx = l.x2 - l.x1, vy = l.y2 - l.y1;
-  const double t = std::clamp(((px - l.x1) * vx + (py - l.y1) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+  const double t =
+      std::clamp(((px - l.x1) * vx + (py - l.y1) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
   return std::hypot(px - (l.x1 + t * vx), py - (l.y1 + t * vy));
 }
 

@@ -182,8 +182,10 @@ TEST_F(SystemTest, NoDisplayEndsWithOneLineThatSaysWhy) {
     EXPECT_EXIT(
         {
           alarm(20);
-          if (c.display) setenv("DISPLAY", c.display, 1);
-          else unsetenv("DISPLAY");
+          if (c.display)
+            setenv("DISPLAY", c.display, 1);
+          else
+            unsetenv("DISPLAY");
           unsetenv("WAYLAND_DISPLAY");
           if (c.videoDriver)
             setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
@@ -193,7 +195,8 @@ TEST_F(SystemTest, NoDisplayEndsWithOneLineThatSaysWhy) {
           std::fputs("a window opened\n", stderr);
           std::exit(0);
         },
-        testing::ExitedWithCode(1), "^kiuvola2004: no display: " + test::RegexQuoted(c.line) + "\n$");
+        testing::ExitedWithCode(1),
+        "^kiuvola2004: no display: " + test::RegexQuoted(c.line) + "\n$");
   }
 }
 

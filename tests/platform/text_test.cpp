@@ -85,7 +85,8 @@ TEST(TextTest, BackgroundShowsThroughAroundTheGlyphs) {
   Page onPattern = Readout(0x000000);
   for (int y = 0; y < onPattern.image.height; ++y)
     for (int x = 0; x < onPattern.image.width; ++x)
-      onPattern.image.At(x, y) = static_cast<Pixel>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | ((x + y) & 0xFF));
+      onPattern.image.At(x, y) =
+          static_cast<Pixel>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | ((x + y) & 0xFF));
   const Image before = onPattern.image;
   onPattern.foreColour = 0x4080C0;  // blue C0, green 80, red 40
   Print(onPattern, onPattern, kReadout);
@@ -103,7 +104,8 @@ TEST(TextTest, BackgroundShowsThroughAroundTheGlyphs) {
       if (coverage < 255) ++mixed;
       const Pixel text = 0xC08040;
       for (int shift : {0, 8, 16}) {
-        const int t = static_cast<int>((text >> shift) & 0xFF), b = static_cast<int>((was >> shift) & 0xFF);
+        const int t = static_cast<int>((text >> shift) & 0xFF),
+                  b = static_cast<int>((was >> shift) & 0xFF);
         const double want = (t * coverage + b * (255 - coverage)) / 255.0;
         ASSERT_NEAR(static_cast<int>((got >> shift) & 0xFF), want, 1.0) << "at " << x << "," << y;
       }
@@ -117,7 +119,8 @@ TEST(TextTest, TextColourChannels) {
   const struct {
     Colour colour;
     Pixel full;
-  } cases[] = {{0x0000FF, 0xFF0000}, {0x00FF00, 0x00FF00}, {0xFF0000, 0x0000FF}, {0x336699, 0x996633}};
+  } cases[] = {
+      {0x0000FF, 0xFF0000}, {0x00FF00, 0x00FF00}, {0xFF0000, 0x0000FF}, {0x336699, 0x996633}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.colour);
     Page surface = Readout(0x000000);
