@@ -276,8 +276,9 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
 
   // The chain ends here: the back buffer's pixels go straight into the window's own surface,
-  // and only the rectangles that changed are sent to the display.
-  std::vector<SDL_Rect> sent;
+  // where they changed, and the display is sent one block around them: one drawing request a
+  // frame, however many places changed.
+  Rect sent;
   if (whole) {
     CopyBlock(surface, client, client.Bounds(), 0, 0);
     CopyBlock(surface, content, Rect{0, 0, at.width, at.height}, at.x, at.y);
@@ -286,14 +287,22 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
       const Rect r = Intersect(rect, Rect{0, 0, at.width, at.height});
       if (r.Empty()) continue;
       CopyBlock(surface, content, r, at.x + r.x, at.y + r.y);
-      sent.push_back(SDL_Rect{at.x + r.x, at.y + r.y, r.width, r.height});
+      const Rect placed{at.x + r.x, at.y + r.y, r.width, r.height};
+      if (sent.Empty()) {
+        sent = placed;
+      } else {
+        const int left = std::min(sent.x, placed.x), top = std::min(sent.y, placed.y);
+        const int right = std::max(sent.x + sent.width, placed.x + placed.width);
+        const int bottom = std::max(sent.y + sent.height, placed.y + placed.height);
+        sent = Rect{left, top, right - left, bottom - top};
+      }
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const SDL_Rect block{sent.x, sent.y, sent.width, sent.height};
   const int status = whole          ? SDL_UpdateWindowSurface(window.get())
-                     : sent.empty() ? 0
-                                    : SDL_UpdateWindowSurfaceRects(window.get(), sent.data(),
-                                                                   static_cast<int>(sent.size()));
+                     : sent.Empty() ? 0
+                                    : SDL_UpdateWindowSurfaceRects(window.get(), &block, 1);
   if (status != 0) {
     SDL_ClearError();
     return;

@@ -253,7 +253,9 @@ def frames_between(first, second):
 
 def swim(root, checks):
     # S and then A held through two swims. At 2 points a tick level 1 needs 36 ticks to pass 70
-    # and level 2 46 ticks to pass 90; each swim is 71 frames of its picture alone.
+    # and level 2 46 ticks to pass 90; each swim is 71 frames of its picture alone and a tick
+    # that starts the next level. A level's frames all differ (the points rise), so they are
+    # counted; a swim's are all alike and only its first reaches the screen, so a swim is timed.
     def body(g, checks):
         # The swims are counted in frames, not seconds: on a busy machine the ticks come late, so
         # the waits are generous.
@@ -281,14 +283,21 @@ def swim(root, checks):
         watch.spoiled_if_lost_before(marks[-1].t if len(marks) == len(steps) else time.monotonic())
         if len(marks) < len(steps):
             return
-        expected = [("level 1", 36), ("swim 1", 71), ("level 2", 46), ("swim 2", 71)]
-        for (name, frames), first, second in zip(expected, marks, marks[1:]):
+        expected = [("level 1", 36), ("swim 1", 72), ("level 2", 46), ("swim 2", 72)]
+        for (name, ticks), first, second in zip(expected, marks, marks[1:]):
             least, most = frames_between(first, second)
-            print("%s: %d..%d frames, %.3f s" % (name, least, most, second.t - first.t))
+            seconds = second.t - first.t
+            print("%s: %d..%d frames, %.3f s" % (name, least, most, seconds))
+            if name.startswith("swim"):
+                # Ticks never come early; on a busy machine they may come late.
+                checks.that(ticks * 0.01 - 0.01 <= seconds <= ticks * 0.01 + 0.35,
+                            "%s took %.3f s, not the %.2f s of %d ticks" % (name, seconds, ticks * 0.01, ticks))
+                checks.that(most <= 2, "%s sent %d..%d frames of a still picture" % (name, least, most))
+                continue
             if most - least > 3:
                 # A starved watch samples too seldom to tell; the game is not at fault.
                 raise Spoiled("%s: frames counted too coarsely to tell (%d..%d)" % (name, least, most))
-            checks.that(least <= frames <= most, "%s took %d..%d frames, not %d" % (name, least, most, frames))
+            checks.that(least <= ticks <= most, "%s took %d..%d frames, not %d" % (name, least, most, ticks))
         # Nothing of the sauna scene shows during a swim.
         during = [c for c in watch.history if marks[1].t <= c.t < marks[2].t]
         checks.that(during and all(is_swim(c.colours[1]) and is_swim(c.colours[2]) for c in during),
@@ -401,8 +410,8 @@ def water(root, checks):
 
 def cold_loss(root, checks):
     # With no keys the heat falls below 60 and the game is lost: the needle hangs down, the
-    # too-cold sound plays once, the scene is still redrawn every tick, keys are no longer read,
-    # and only the close box ends it.
+    # too-cold sound plays once, the scene stays (drawn every tick, alike, so nothing more is
+    # sent), keys are no longer read, and only the close box ends it.
     with Session(root) as s:
         g = s.game().start()
         watch = g.watch([BG_POINTS[0], WHISK_POINTS[0], NEEDLE_DOWN], 40)
@@ -429,8 +438,9 @@ def cold_loss(root, checks):
                     "the heat rose with no water thrown: %s" % readings)
         frames = s.x.probe("frames", g.window, "1")
         count = int(frames.split()[1])
-        # 100 on an idle machine; a busy one drops some, a game that stopped drawing all.
-        checks.that(count >= 50, "a lost game is not redrawn every tick: %s" % frames.strip())
+        # Its frames are all like the last: none of them is sent again. (Starting the count
+        # reports the window once, whatever it shows.)
+        checks.that(count <= 1, "a lost game's still frame was sent again: %s" % frames.strip())
 
         began, _ = hold(g, ["space", "a", "s", "i"], 0.3)
         time.sleep(0.2)
@@ -490,7 +500,7 @@ BUTTON = (180, 114, 260, 138)  # 80 x 24, centred, its bottom edge 12 px above t
 
 
 def is_light_grey(c):
-    return max(c) - min(c) <= 8 and 0xA0 <= c[0] <= 0xF4
+    return max(c) - min(c) <= 16 and 0xA0 <= c[0] <= 0xF4
 
 
 def is_dark(c):

@@ -121,32 +121,22 @@ def overheat(x, window):
     x.xdo("keydown", "space", "sleep", "0.5", "keyup", "space")
 
 
-def main_thread_cpu(pid):
-    """Seconds of processor time the process's main thread has used."""
-    with open(f"/proc/{pid}/task/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def plays_on_then_closes(run, seconds=1.0):
-    """Still running after the given time, and still working: a game on screen redraws every
-    tick, which costs its main thread well over 20 ms a second, where a game stuck waiting costs
-    nothing. Then a polite end (SIGTERM: SDL turns it into a quit event) closes it with
-    status 0."""
+    """Still running after the given time, and still working: a polite end (SIGTERM, which SDL
+    turns into a quit event) closes it with status 0 at once. A game whose main thread is stuck
+    waiting never reads that event. Answers how long the end took."""
     time.sleep(seconds)
     status = run.wait(0)
     check(status is None, f"the game ended with status {status}; stderr:\n{run.stderr()}")
-    before = main_thread_cpu(run.proc.pid)
-    time.sleep(1.0)
-    used = main_thread_cpu(run.proc.pid) - before
-    check(used >= 0.02, f"the game is stuck: its main thread used {used * 1000:.0f} ms in a "
-          f"second (it redraws 100 times a second while it runs)")
+    asked = time.monotonic()
     run.proc.send_signal(signal.SIGTERM)
     status = run.wait(15)
-    check(status is not None, "still running 15 s after SIGTERM")
+    took = time.monotonic() - asked
+    check(status is not None, "the game is stuck: still running 15 s after SIGTERM")
+    check(took < 3.0, f"the game is stuck: it took {took:.1f} s to read its quit event")
     check(status == 0, f"exit status {status} after SIGTERM, expected 0; stderr:\n{run.stderr()}")
     check(REPORT not in run.stderr(), f"a run-time error was reported:\n{run.stderr()}")
-    return used
+    return took
 
 
 def play_with_sound(exe, audio_driver="disk"):
@@ -164,9 +154,9 @@ def play_with_sound(exe, audio_driver="disk"):
         run = Run([exe], x.with_display(env), folder, os.path.join(folder, "..", "stderr.txt"))
         window = x.find_window(run, stderr=run.stderr)
         overheat(x, window)
-        used = plays_on_then_closes(run, 1.5)
-        print(f"  ok: played on ({used * 1000:.0f} ms of drawing a second), closed with status 0 "
-              f"after {run.seconds():.1f} s")
+        took = plays_on_then_closes(run, 1.5)
+        print(f"  ok: played on, closed with status 0 {took * 1000:.0f} ms after SIGTERM, "
+              f"{run.seconds():.1f} s after the start")
     finally:
         if run:
             run.stop()
@@ -431,9 +421,9 @@ def case_symlinked_program(exe, pics):
         try:
             run = Run([link], x.with_display(base_env()), elsewhere, os.path.join(top, "stderr.txt"))
             x.find_window(run, stderr=run.stderr)
-            used = plays_on_then_closes(run)
-            print(f"  ok: window shown, playing ({used * 1000:.0f} ms of drawing a second), "
-                  f"closed with status 0")
+            took = plays_on_then_closes(run)
+            print(f"  ok: window shown, playing, closed with status 0 {took * 1000:.0f} ms after "
+                  f"SIGTERM")
         finally:
             if run:
                 run.stop()
