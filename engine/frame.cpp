@@ -187,13 +187,14 @@ void PresentFrame() {
     }
     std::swap(buffer.picture, drawing.picture);
     std::swap(buffer.backColour, drawing.backColour);
-    shown = std::move(drawing);
+    std::swap(shown, drawing);
   } else {
     // Drawn on at once, outside a frame: the whole of it goes out, and nothing is known of it.
     Add(changed, Visible());
-    shown = Frame{};
+    shown.known = false;
   }
-  drawing = Frame{};
+  drawing.known = false;
+  drawing.picture.reset();
   recording = false;
   fGame::ShowDisplay(changed);
 }

@@ -137,12 +137,14 @@ bool ShowReportWindow(const char* title, std::string_view text) {
   }
 
   const WindowPtr window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          kWidth, height, SDL_WINDOW_SHOWN));
+                                          kWidth, height, SDL_WINDOW_HIDDEN));
   if (!window) {
     SDL_ClearError();
     return false;
   }
   const Uint32 id = SDL_GetWindowID(window.get());
+  // Drawn as soon as it is mapped, which showing it waits for.
+  SDL_ShowWindow(window.get());
   SDL_RaiseWindow(window.get());
   CopyToWindow(window.get(), canvas.image);
 

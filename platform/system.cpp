@@ -110,9 +110,9 @@ float TimeOfDay() {
 }
 
 Millis MonotonicMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<Millis>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 }  // namespace kv::platform

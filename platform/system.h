@@ -26,7 +26,7 @@ const std::string& ProgramFolder();
 // The time of day in seconds since local midnight.
 float TimeOfDay();
 
-// Milliseconds of a monotonic clock, for the timers.
+// Milliseconds of the monotonic clock (CLOCK_MONOTONIC), for the timers.
 Millis MonotonicMillis();
 
 }  // namespace kv::platform

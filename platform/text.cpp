@@ -192,9 +192,23 @@ TTF_Font* FontFor(const DrawState& state) {
   const double size = state.fontSize;
   if (!(size > 0.0 && size <= 1000.0)) return nullptr;
   const int quarterPoints = std::max(1, static_cast<int>(std::lround(size * 4.0)));
+  // The game asks for the same font tick after tick: the last answer is kept at hand.
+  static struct {
+    std::string name;
+    int weight = -1, quarterPoints = 0;
+    TTF_Font* font = nullptr;
+  } last;
+  if (last.weight == state.fontWeight && last.quarterPoints == quarterPoints &&
+      last.name == state.fontName) {
+    return last.font;
+  }
   const FontMatch& match =
       MatchFont(state.fontName.empty() ? "Arial" : state.fontName, state.fontWeight);
-  return OpenFont(match, quarterPoints, state.fontWeight >= 600 && !match.bold);
+  last.font = OpenFont(match, quarterPoints, state.fontWeight >= 600 && !match.bold);
+  last.name = state.fontName;
+  last.weight = state.fontWeight;
+  last.quarterPoints = quarterPoints;
+  return last.font;
 }
 
 // Where the rendered text lands in the drawing area, from the state's current position.

@@ -1,9 +1,11 @@
 #include "platform/video.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -320,19 +322,21 @@ Event WaitEvent() {
   // status 1.
   constexpr Millis kIdleWait = 10;
   for (;;) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
-      if (const std::optional<Event> event = Handle(e)) return *event;
-    }
     const Millis now = MonotonicMillis();
     if (const std::optional<TimerId> due = TakeDueTimer(now)) {
       return Event{EventKind::TimerTick, *due};
     }
+    // One sleep to the very millisecond of the next deadline, on the timers' own clock: the tick
+    // is due when it wakes, so a tick costs one wake-up and one look at the events.
     const std::optional<Millis> deadline = NextDeadline();
-    // The sleep is in whole milliseconds and ends at or after its time: a deadline within the
-    // current millisecond costs one short sleep, not a spin.
-    const Millis wait = deadline ? std::clamp<Millis>(*deadline - now, 1, kIdleWait) : kIdleWait;
-    SDL_Delay(static_cast<Uint32>(wait));
+    const Millis wake = deadline ? std::min(*deadline, now + kIdleWait) : now + kIdleWait;
+    const timespec until{static_cast<time_t>(wake / 1000), static_cast<long>(wake % 1000) * 1000000};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+      if (const std::optional<Event> event = Handle(e)) return *event;
+    }
   }
 }
 

@@ -25,6 +25,8 @@ constexpr Colour kButtonFace = 0xC8D0D4;  // the classic grey of a form and its 
 
 enum class Stage { Unopened, Loaded, Running };
 Stage stage = Stage::Unopened;
+bool mainTicked = false;  // the first tick of `main` has run
+bool soundReady = false;
 bool closed = false;
 unsigned surfacesMade = 0;
 
@@ -113,13 +115,16 @@ Event NextEvent() {
       return Event::Load;  // a picture that cannot be read ends the program here, unseen
     }
     case Stage::Loaded:
-      InitSound();
-      ShowGameWindow();
-      // Before the first tick the display shows nothing the game drew: its own grey.
-      ShowFrame(pShow.image, pShow.image, Rect{}, {});
+      ShowGameWindow();  // its first frame comes with the first tick
       stage = Stage::Running;
       break;
     case Stage::Running:
+      // The sound is made ready once the first tick has run: that tick can play none (the heat
+      // starts in range, the bucket full), and the first frame need not wait for the device.
+      if (mainTicked && !soundReady) {
+        InitSound();
+        soundReady = true;
+      }
       break;
   }
   if (closed) return Event::Closed;
@@ -128,7 +133,9 @@ Event NextEvent() {
     Close();
     return Event::Closed;
   }
-  return TickOf(event.timer);
+  const Event tick = TickOf(event.timer);
+  mainTicked = mainTicked || tick == Event::MainTick;
+  return tick;
 }
 
 }  // namespace kv::fGame

@@ -521,9 +521,15 @@ def report_window(s, g, checks, what):
     checks.that(box[1] == REPORT_SIZE, "%s: the report window is %s, not %s" % (what, box[1], REPORT_SIZE))
     checks.that(g.alive(), "%s: the game did not wait on its report window" % what)
     g.window = box[0]
-    frame = g.shot()
-    w, h = frame.width, frame.height
-    grey = sum(1 for y in range(h) for x in range(w) if is_light_grey(frame.at(x, y)))
+    # Mapped comes a moment before drawn: on a busy machine the first look may be too early.
+    drawn_by = time.monotonic() + 3
+    while True:
+        frame = g.shot()
+        w, h = frame.width, frame.height
+        grey = sum(1 for y in range(h) for x in range(w) if is_light_grey(frame.at(x, y)))
+        if grey > 0.8 * w * h or time.monotonic() > drawn_by:
+            break
+        time.sleep(0.05)
     checks.that(grey > 0.8 * w * h, "%s: only %d of %d pixels are light grey" % (what, grey, w * h))
     text = sum(1 for y in range(8, BUTTON[1] - 4) for x in range(w) if is_dark(frame.at(x, y)))
     checks.that(text >= 50, "%s: no black text above the button (%d dark pixels)" % (what, text))

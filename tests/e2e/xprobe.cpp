@@ -21,6 +21,11 @@
 //                                     does: a WM_DELETE_WINDOW client message
 //   xprobe maps SECONDS               prints "map ID WxH NAME" for each top-level window mapped
 //                                     while it runs
+//   xprobe first SECONDS W H X,Y RRGGBB
+//                                     waits for a top-level window of W x H to be mapped, then
+//                                     for the first drawing request after which its pixel at X,Y
+//                                     is no longer RRGGBB; prints "map T" and "frame T"
+//                                     (CLOCK_MONOTONIC), or "timeout"
 //
 // Exit status 0 on success, 2 on bad use, 3 when the window is gone or the display cannot be
 // opened.
@@ -326,10 +331,59 @@ int Maps(double seconds) {
   return 0;
 }
 
+int First(double seconds, int width, int height, const char* point, const char* colour) {
+  int x = 0, y = 0;
+  if (std::sscanf(point, "%d,%d", &x, &y) != 2) Fail(2, "bad point");
+  const unsigned long before = std::strtoul(colour, nullptr, 16);
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const double end = Now() + seconds;
+  pollfd fd{ConnectionNumber(display), POLLIN, 0};
+  Window window = 0;
+  Masks masks{};
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (window == 0 && event.type == MapNotify && event.xmap.event == root) {
+        XWindowAttributes attributes{};
+        xError = false;
+        XGetWindowAttributes(display, event.xmap.window, &attributes);
+        if (xError || attributes.width != width || attributes.height != height) continue;
+        const double mapped = Now();
+        window = event.xmap.window;
+        int w = 0, h = 0;
+        masks = WindowMasks(window, &w, &h);
+        if (!SelectDamage(window)) Fail(3, "cannot watch the window's frames");
+        std::printf("map %.6f\n", mapped);
+        std::fflush(stdout);
+      } else if (window != 0 && damageEvent != 0 && event.type == damageEvent &&
+                 !reinterpret_cast<const XDamageNotifyEvent&>(event).more) {
+        XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return 3;
+        const bool changed = Rgb(XGetPixel(image, 0, 0), masks) != before;
+        XDestroyImage(image);
+        if (changed) {
+          std::printf("frame %.6f\n", Now());
+          return 0;
+        }
+      }
+    }
+    const double left = end - Now();
+    if (left <= 0) break;
+    poll(&fd, 1, static_cast<int>(left * 1000) + 1);
+  }
+  std::printf("timeout\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Fail(2, "usage: xprobe shot|watch|frames|hold|close|maps ...");
+  if (argc < 2) Fail(2, "usage: xprobe shot|watch|frames|hold|close|maps|first ...");
   display = XOpenDisplay(nullptr);
   if (display == nullptr) Fail(3, "cannot open the display");
   XSetErrorHandler(OnXError);
@@ -343,5 +397,7 @@ int main(int argc, char** argv) {
   if (verb == "hold" && argc == 7)
     return Hold(ParseWindow(argv[2]), argv[3], argv[4], argv[5], ParseSeconds(argv[6]));
   if (verb == "maps" && argc == 3) return Maps(ParseSeconds(argv[2]));
+  if (verb == "first" && argc == 7)
+    return First(ParseSeconds(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
   Fail(2, "bad arguments");
 }

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""What the built game costs a player's machine, measured from outside under a private Xvfb with
+the shipped pictures:
+
+- the processor time of the game and of its X server, as a multiple of a reference load run
+  beside them (one plain copy of the 900 x 776 back buffer, 100 times a second), in two
+  situations: left alone until lost to the cold, and playing (A, S and I held, a 15 ms tap of
+  Space every 0.4 s, swims);
+- the time from exec to the first sauna frame on screen, with no sound card and with SDL's dummy
+  sound driver.
+
+Usage: tools/measure.py [--build DIR] [--seconds N] [--starts N] [-- GAME OPTIONS...]
+Needs a build with -DKIUVOLA_TESTS=ON -DKIUVOLA_BENCHMARKS=ON (for xprobe and reference_load).
+It prints figures and asserts nothing."""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import xvfb  # noqa: E402
+
+GREY = "d4d0c8"  # the display before the first tick
+PROBE_POINT = "402,102"  # a pixel of the sauna picture, inside the display's edge
+
+
+def cpu_seconds(pid):
+    """Processor time of every thread of the process so far, to the nanosecond (schedstat)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return total / 1e9
+
+
+def environment(display, audio):
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("SDL_") and k not in ("WAYLAND_DISPLAY", "XAUTHORITY")}
+    env["DISPLAY"] = display
+    if audio:
+        env["SDL_AUDIODRIVER"] = audio
+    return env
+
+
+def window_of(env, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kiuvola 2004$"],
+                               env=env, capture_output=True, text=True).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise SystemExit("measure: the game's window did not show")
+
+
+def cost(build, game_args, seconds, playing):
+    """Processor seconds of the game and its X server, and of the reference load, over the same
+    `seconds`; and whether the game was still running at the end."""
+    server, display = xvfb.start()
+    game = keys = None
+    try:
+        env = environment(display, None)  # the machine's own sound, or none
+        game = subprocess.Popen([os.path.join(build, "kiuvola2004"), *game_args], env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        window = window_of(env)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
+        if playing:
+            subprocess.run(["xdotool", "keydown", "a", "keydown", "s", "keydown", "i"], env=env)
+            taps = []
+            for _ in range(int((seconds + 2) / 0.4)):
+                taps += ["keydown", "space", "sleep", "0.015", "keyup", "space", "sleep", "0.385"]
+            keys = subprocess.Popen(["xdotool", *taps], env=env)
+            time.sleep(1)
+        else:
+            time.sleep(3)  # the cold takes an untended sauna within about 2 s
+        before = cpu_seconds(game.pid) + cpu_seconds(server.pid)
+        reference = subprocess.Popen([os.path.join(build, "benchmarks", "reference_load"),
+                                      str(seconds)])
+        # Reaped here, with the kernel's account of its processor time.
+        _, _, usage = os.wait4(reference.pid, 0)
+        reference.returncode = 0
+        used = cpu_seconds(game.pid) + cpu_seconds(server.pid) - before
+        return used, usage.ru_utime + usage.ru_stime, game.poll() is None
+    finally:
+        if keys:
+            keys.kill()
+            keys.wait()
+        if game and game.poll() is None:
+            game.terminate()
+            game.wait(10)
+        xvfb.stop(server)
+
+
+def startup(build, game_args, starts, audio):
+    """Milliseconds from exec to the first sauna frame, over `starts` starts."""
+    server, display = xvfb.start()
+    times = []
+    try:
+        env = environment(display, audio)
+        for _ in range(starts):
+            probe = subprocess.Popen([os.path.join(build, "tests", "e2e", "xprobe"), "first", "10",
+                                      "800", "600", PROBE_POINT, GREY], env=env,
+                                     stdout=subprocess.PIPE, text=True)
+            assert probe.stdout.readline().strip() == "ready"
+            began = time.monotonic()
+            game = subprocess.Popen([os.path.join(build, "kiuvola2004"), *game_args], env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            out, _ = probe.communicate(timeout=20)
+            frame = [line.split()[1] for line in out.splitlines() if line.startswith("frame")]
+            if frame:
+                times.append((float(frame[0]) - began) * 1000)
+            game.terminate()
+            game.wait(10)
+    finally:
+        xvfb.stop(server)
+    return times
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--starts", type=int, default=20)
+    parser.add_argument("game_args", nargs="*")
+    args = parser.parse_args()
+
+    for name, playing in (("left alone after a loss", False), ("playing", True)):
+        used, ref, alive = cost(args.build, args.game_args, args.seconds, playing)
+        print("%-24s game + X server %.2f s, reference %.2f s: %.2f x the reference%s"
+              % (name + ":", used, ref, used / ref if ref else float("nan"),
+                 "" if alive else " (the game ended)"), flush=True)
+
+    for audio, label in ((None, "no sound card"), ("dummy", "dummy sound driver")):
+        times = startup(args.build, args.game_args, args.starts, audio)
+        if times:
+            print("exec to first sauna frame, %-20s median %.1f ms, worst %.1f ms (%d starts)"
+                  % (label + ":", statistics.median(times), max(times), len(times)), flush=True)
+        else:
+            print("exec to first sauna frame, %s: no frame seen" % label)
+
+
+if __name__ == "__main__":
+    main()
