@@ -146,7 +146,10 @@ std::optional<Event> Handle(const SDL_Event& e) {
           ForgetHeldKeys();
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          surfaceFilled = nullptr;  // SDL makes the surface anew: the next frame fills all of it
+          // Full screen, asked for by the player or by the window manager, or back: SDL makes the
+          // surface anew, and the next frame fills all of it. The pointer hides in full screen.
+          surfaceFilled = nullptr;
+          SDL_ShowCursor(FullScreen() ? SDL_DISABLE : SDL_ENABLE);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
           // The surface still holds the last frame; it only has to be put on screen again.
@@ -194,8 +197,11 @@ void CreateGameWindow(const WindowSpec& wanted) {
   if (!videoStarted) StartVideo();
   SDL_ClearError();
 
-  window.reset(SDL_CreateWindow(wanted.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                wanted.width, wanted.height, SDL_WINDOW_HIDDEN));
+  const int scale = std::max(1, wanted.scale);
+  window.reset(SDL_CreateWindow(
+      wanted.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wanted.width * scale,
+      wanted.height * scale,
+      SDL_WINDOW_HIDDEN | (wanted.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)));
   if (!window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
   windowId = SDL_GetWindowID(window.get());
   frameShown = false;
@@ -208,6 +214,7 @@ void ShowGameWindow() {
   if (!window) return;
   SDL_ShowWindow(window.get());
   SDL_RaiseWindow(window.get());
+  SDL_ShowCursor(FullScreen() ? SDL_DISABLE : SDL_ENABLE);
 }
 
 void CloseGameWindow() {
@@ -222,6 +229,19 @@ void CloseGameWindow() {
 }
 
 SDL_Window* GameWindowHandle() { return window.get(); }
+
+void SetFullScreen(bool on) {
+  if (!window || FullScreen() == on) return;
+  // At the desktop's own resolution: the frame is scaled by a whole factor and centred in it.
+  if (SDL_SetWindowFullscreen(window.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    SDL_ClearError();
+  }
+  surfaceFilled = nullptr;
+}
+
+bool FullScreen() {
+  return window && (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
 
 bool DisplayOpen() {
   return videoStarted && SDL_WasInit(SDL_INIT_VIDEO) != 0 && !Headless(SDL_GetCurrentVideoDriver());
@@ -255,6 +275,48 @@ void CopyBlock(SDL_Surface* surface, const Image& image, const Rect& block, int 
   }
 }
 
+// The frame's place in the window: every pixel k x k, the whole centred. A window of the
+// frame's size, or k times it, is filled; a larger one (full screen) has black around it.
+struct Placement {
+  int k = 1;
+  int x = 0;
+  int y = 0;
+};
+
+Placement PlaceFrame(const SDL_Surface* surface, const Image& client) {
+  Placement p;
+  if (client.width > 0 && client.height > 0) {
+    p.k = std::max(1, std::min(surface->w / client.width, surface->h / client.height));
+  }
+  p.x = std::max(0, (surface->w - client.width * p.k) / 2);
+  p.y = std::max(0, (surface->h - client.height * p.k) / 2);
+  return p;
+}
+
+// Copies block of image to (x, y) of the frame, scaled as placed: nearest neighbour, each pixel
+// k x k. Answers the surface rectangle it covered.
+Rect CopyScaled(SDL_Surface* surface, const Image& image, const Rect& block, int x, int y,
+                const Placement& p) {
+  if (p.k == 1) {
+    CopyBlock(surface, image, block, p.x + x, p.y + y);
+    return Rect{p.x + x, p.y + y, block.width, block.height};
+  }
+  const Rect b = Intersect(block, image.Bounds());
+  if (b.Empty()) return Rect{};
+  static Image row;  // one scaled row, its room kept between frames
+  row.width = b.width * p.k;
+  row.height = 1;
+  row.pixels.resize(static_cast<std::size_t>(row.width));
+  const int left = p.x + (x + b.x - block.x) * p.k;
+  for (int sy = 0; sy < b.height; ++sy) {
+    const Pixel* src = &image.At(b.x, b.y + sy);
+    for (int sx = 0; sx < b.width; ++sx) std::fill_n(&row.At(sx * p.k, 0), p.k, src[sx]);
+    const int top = p.y + (y + b.y - block.y + sy) * p.k;
+    for (int r = 0; r < p.k; ++r) CopyBlock(surface, row, row.Bounds(), left, top + r);
+  }
+  return Rect{left, p.y + (y + b.y - block.y) * p.k, b.width * p.k, b.height * p.k};
+}
+
 }  // namespace
 
 bool CopyToWindow(SDL_Window* target, const Image& image) {
@@ -280,16 +342,17 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   // The chain ends here: the back buffer's pixels go straight into the window's own surface,
   // where they changed, and the display is sent one block around them: one drawing request a
   // frame, however many places changed.
+  const Placement place = PlaceFrame(surface, client);
   Rect sent;
   if (whole) {
-    CopyBlock(surface, client, client.Bounds(), 0, 0);
-    CopyBlock(surface, content, Rect{0, 0, at.width, at.height}, at.x, at.y);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    CopyScaled(surface, client, client.Bounds(), 0, 0, place);
+    CopyScaled(surface, content, Rect{0, 0, at.width, at.height}, at.x, at.y, place);
   } else {
     for (const Rect& rect : changed) {
       const Rect r = Intersect(rect, Rect{0, 0, at.width, at.height});
       if (r.Empty()) continue;
-      CopyBlock(surface, content, r, at.x + r.x, at.y + r.y);
-      const Rect placed{at.x + r.x, at.y + r.y, r.width, r.height};
+      const Rect placed = CopyScaled(surface, content, r, at.x + r.x, at.y + r.y, place);
       if (sent.Empty()) {
         sent = placed;
       } else {
@@ -299,6 +362,7 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
         sent = Rect{left, top, right - left, bottom - top};
       }
     }
+    sent = Intersect(sent, Rect{0, 0, surface->w, surface->h});
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   const SDL_Rect block{sent.x, sent.y, sent.width, sent.height};

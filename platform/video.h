@@ -15,7 +15,9 @@ struct WindowSpec {
   const char* title;
   int width;  // client area, pixels
   int height;
-  const char* iconPath;  // a BMP; magenta is transparent. Empty or missing: no icon
+  const char* iconPath;     // a BMP; magenta is transparent. Empty or missing: no icon
+  int scale = 1;            // the window is scale times the client area, every pixel scale x scale
+  bool fullscreen = false;  // start in full screen
 };
 
 // Opens the display and creates the window, not yet shown. No display: one line on stderr that
@@ -27,6 +29,11 @@ void CloseGameWindow();
 // For the platform layer's failure report: the window to own its message box, null if none;
 // whether a display with a screen is open; and a whole image put into a window of its own.
 SDL_Window* GameWindowHandle();
+
+// Full screen at the desktop's resolution, or back to the window. Whatever the window's size, its
+// frame is shown scaled by the largest whole factor that fits, centred, with black around it.
+void SetFullScreen(bool on);
+bool FullScreen();
 bool DisplayOpen();
 bool CopyToWindow(SDL_Window* window, const Image& image);
 
