@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   const long copies = static_cast<long>(seconds * 100);
   for (long i = 0; i < copies; ++i) {
     std::memcpy(to.data(), from.data(), kBytes);
-    from[static_cast<std::size_t>(i) % kBytes] ^= to[0];  // keeps the copy from being optimised away
+    from[static_cast<std::size_t>(i) % kBytes] ^=
+        to[0];  // keeps the copy from being optimised away
     next.tv_nsec += 10'000'000;
     if (next.tv_nsec >= 1'000'000'000) {
       next.tv_nsec -= 1'000'000'000;

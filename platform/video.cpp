@@ -1,8 +1,8 @@
 #include "platform/video.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -394,7 +394,8 @@ Event WaitEvent() {
     // is due when it wakes, so a tick costs one wake-up and one look at the events.
     const std::optional<Millis> deadline = NextDeadline();
     const Millis wake = deadline ? std::min(*deadline, now + kIdleWait) : now + kIdleWait;
-    const timespec until{static_cast<time_t>(wake / 1000), static_cast<long>(wake % 1000) * 1000000};
+    const timespec until{static_cast<time_t>(wake / 1000),
+                         static_cast<long>(wake % 1000) * 1000000};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
     SDL_Event e;

@@ -19,7 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "assets"))
 import bmp  # noqa: E402
-from desktop import (TITLE, Failed, Skipped, clean_env, copy_game, require,  # noqa: E402,F401
+from desktop import (TITLE, Checks, Failed, Skipped, clean_env, copy_game, require,  # noqa: E402,F401
                      spawn)
 import desktop  # noqa: E402
 
@@ -71,22 +71,6 @@ POINTS_TEXT = (310, 535, 420, 565)
 def client(point):
     """A back-buffer point in client coordinates."""
     return (point[0] + EDGE, point[1] + EDGE)
-
-
-class Checks:
-    """Collects every failed check of a test, so that one run tells all that is wrong."""
-
-    def __init__(self):
-        self.failures = []
-
-    def that(self, condition, message):
-        if not condition:
-            self.failures.append(message)
-        return condition
-
-    def done(self):
-        if self.failures:
-            raise Failed("%d check(s) failed:\n  %s" % (len(self.failures), "\n  ".join(self.failures)))
 
 
 def near(colour, expected, tolerance=0):

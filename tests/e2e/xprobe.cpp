@@ -301,12 +301,18 @@ std::string WindowName(Window window) {
   return {};
 }
 
-int Maps(double seconds) {
+// Asks for the map of every top-level window from now on, and says so: "ready".
+Window SelectMaps() {
   const Window root = DefaultRootWindow(display);
   XSelectInput(display, root, SubstructureNotifyMask);
   XSync(display, False);
   std::printf("ready\n");
   std::fflush(stdout);
+  return root;
+}
+
+int Maps(double seconds) {
+  const Window root = SelectMaps();
   const double end = Now() + seconds;
   pollfd fd{ConnectionNumber(display), POLLIN, 0};
   for (;;) {
@@ -335,11 +341,7 @@ int First(double seconds, int width, int height, const char* point, const char* 
   int x = 0, y = 0;
   if (std::sscanf(point, "%d,%d", &x, &y) != 2) Fail(2, "bad point");
   const unsigned long before = std::strtoul(colour, nullptr, 16);
-  const Window root = DefaultRootWindow(display);
-  XSelectInput(display, root, SubstructureNotifyMask);
-  XSync(display, False);
-  std::printf("ready\n");
-  std::fflush(stdout);
+  const Window root = SelectMaps();
   const double end = Now() + seconds;
   pollfd fd{ConnectionNumber(display), POLLIN, 0};
   Window window = 0;

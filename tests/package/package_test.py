@@ -19,6 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import xvfb  # noqa: E402
+from desktop import Checks, Failed  # noqa: E402
 
 BUILD = os.environ.get("KIUVOLA_BUILD_DIR", "")
 SOURCE = os.environ.get("KIUVOLA_SOURCE_DIR", "")
@@ -49,26 +50,6 @@ FILES = {
 for folder in ("pics", "sounds"):
     for name in sorted(os.listdir(os.path.join(SOURCE, "assets", folder))) if SOURCE else []:
         FILES["%s/%s/%s" % (LIB, folder, name)] = 0o644
-
-
-class Failed(Exception):
-    pass
-
-
-class Checks:
-    """Collects every failed check of a case, so that one run tells all that is wrong."""
-
-    def __init__(self):
-        self.failures = []
-
-    def that(self, condition, message):
-        if not condition:
-            self.failures.append(message)
-        return condition
-
-    def done(self):
-        if self.failures:
-            raise Failed("%d check(s) failed:\n  %s" % (len(self.failures), "\n  ".join(self.failures)))
 
 
 def require(*tools):

@@ -19,6 +19,22 @@ class Failed(Exception):
     pass
 
 
+class Checks:
+    """Collects every failed check of a test, so that one run tells all that is wrong."""
+
+    def __init__(self):
+        self.failures = []
+
+    def that(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+        return condition
+
+    def done(self):
+        if self.failures:
+            raise Failed("%d check(s) failed:\n  %s" % (len(self.failures), "\n  ".join(self.failures)))
+
+
 class Skipped(Exception):
     pass
 
