@@ -99,14 +99,11 @@ BENCHMARK(BM_SaunaTickWithThrow);
 // with different swim pictures, both decoded already, so the whole picture is drawn and sent.
 void BM_SwimTick(benchmark::State& state) {
   namespace fs = std::filesystem;
-  static const std::string other = [] {
-    const fs::path folder =
-        fs::temp_directory_path() / ("kiuvola-bench-" + std::to_string(getpid()));
-    fs::create_directories(folder / "pics");
-    fs::copy_file(fs::path(KIUVOLA_BENCH_FOLDER) / "pics" / "sauna.jpg",
-                  folder / "pics" / "pulahdus.jpg", fs::copy_options::overwrite_existing);
-    return folder.string();
-  }();
+  const fs::path folder = fs::temp_directory_path() / ("kiuvola-bench-" + std::to_string(getpid()));
+  fs::create_directories(folder / "pics");
+  fs::copy_file(fs::path(KIUVOLA_BENCH_FOLDER) / "pics" / "sauna.jpg",
+                folder / "pics" / "pulahdus.jpg", fs::copy_options::overwrite_existing);
+  const std::string other = folder.string();
   Boot();
   State.Mode = mGame::ModeSwim;
   bool flip = false;
