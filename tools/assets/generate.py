@@ -7,13 +7,17 @@ All randomness comes from fixed seeds, so two runs give byte-identical files.
 import argparse
 import math
 import os
-import struct
 import subprocess
+import sys
 import tempfile
 import wave
 
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
+
+sys.dont_write_bytecode = True  # keep the source folder clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bmp  # noqa: E402  the project's one BMP writer
 
 FONTS = "/usr/share/fonts/truetype/liberation"
 SS = 4  # supersampling factor for sprites and icons
@@ -136,17 +140,11 @@ def sprite_from(canvas, factor=SS, darkest=10):
     return pic, np.repeat(mask[..., None], 3, axis=2)
 
 
-def write_bmp24(path, rgb):
-    """Uncompressed bottom-up 24-bit BMP, the format the game's loader takes."""
+def save_bmp(path, rgb):
+    """An (h, w, 3) uint8 array as the 24-bit file the game's loader takes."""
     h, w, _ = rgb.shape
-    pad = b"\0" * ((-w * 3) % 4)
-    rows = [rgb[y, :, ::-1].tobytes() + pad for y in range(h - 1, -1, -1)]
-    data = b"".join(rows)
-    header = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data),
-                       2835, 2835, 0, 0)
     with open(path, "wb") as f:
-        f.write(header + info + data)
+        f.write(bmp.rgb24(w, h, np.ascontiguousarray(rgb, np.uint8)))
 
 
 def save_jpeg(path, rgb):
@@ -884,7 +882,7 @@ def icon_files(out_dir):
     arr = np.asarray(small)
     rgb = arr[..., :3].copy()
     rgb[arr[..., 3] < 128] = ICON_KEY
-    write_bmp24(os.path.join(out_dir, "kiuvola2004-32.bmp"), rgb)
+    save_bmp(os.path.join(out_dir, "kiuvola2004-32.bmp"), rgb)
     for size in (256, 48):
         big = draw_icon(size, flat=False).resize((size, size), Image.BOX)
         big.save(os.path.join(out_dir, f"kiuvola2004.png" if size == 256 else f"kiuvola2004-{size}.png"),
@@ -1008,13 +1006,13 @@ def sound_files(out_dir):
 
 def picture_files(out_dir):
     pic, mask = draw_gauge()
-    write_bmp24(os.path.join(out_dir, "mittarik.bmp"), pic)
-    write_bmp24(os.path.join(out_dir, "mittarim.bmp"), mask)
+    save_bmp(os.path.join(out_dir, "mittarik.bmp"), pic)
+    save_bmp(os.path.join(out_dir, "mittarim.bmp"), mask)
     for name, arr in draw_buckets().items():
-        write_bmp24(os.path.join(out_dir, name + ".bmp"), arr)
+        save_bmp(os.path.join(out_dir, name + ".bmp"), arr)
     pic, mask = draw_whisk()
-    write_bmp24(os.path.join(out_dir, "vihta.bmp"), pic)
-    write_bmp24(os.path.join(out_dir, "vihtam.bmp"), mask)
+    save_bmp(os.path.join(out_dir, "vihta.bmp"), pic)
+    save_bmp(os.path.join(out_dir, "vihtam.bmp"), mask)
     save_jpeg(os.path.join(out_dir, "sauna.jpg"), draw_sauna(steam=False))
     save_jpeg(os.path.join(out_dir, "saunah.jpg"), draw_sauna(steam=True))
     save_jpeg(os.path.join(out_dir, "pulahdus.jpg"), draw_lake())
