@@ -1,9 +1,11 @@
 // The pictures and sounds the game ships, read the way the game reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/picture.h"
 #include "support/fixtures.h"
@@ -56,6 +58,57 @@ TEST(AssetsTest, SpritesCompositeCleanly) {
     EXPECT_EQ(greys, 0) << c.mask << " is not pure black and white";
     EXPECT_EQ(leaks, 0) << c.picture << " is not black where " << c.mask << " is white";
     EXPECT_GT(solid, static_cast<int>(mask.pixels.size()) / 4) << c.mask << " hides the sprite";
+  }
+}
+
+int Red(platform::Pixel p) { return static_cast<int>((p >> 16) & 0xFF); }
+int Green(platform::Pixel p) { return static_cast<int>((p >> 8) & 0xFF); }
+int Blue(platform::Pixel p) { return static_cast<int>(p & 0xFF); }
+int Luma(platform::Pixel p) { return (299 * Red(p) + 587 * Green(p) + 114 * Blue(p)) / 1000; }
+
+// Pixels of clear blue water in a bucket picture.
+int WaterPixels(const platform::Image& bucket) {
+  int water = 0;
+  for (const platform::Pixel p : bucket.pixels) water += Blue(p) > 150 && Blue(p) > Red(p) + 60;
+  return water;
+}
+
+// Each bucket shows less water than the one before; the nearly empty one still a pool of it, so
+// that it is told from the empty one at a glance.
+TEST(AssetsTest, BucketLevelsAreToldApartByTheirWater) {
+  const int full = WaterPixels(Load("taynna.bmp")), half = WaterPixels(Load("puolityhja.bmp"));
+  const int low = WaterPixels(Load("melkeintyhja.bmp")), empty = WaterPixels(Load("tyhja.bmp"));
+  EXPECT_GT(full, half);
+  EXPECT_GT(half, low);
+  EXPECT_GE(low, 200) << "the nearly empty bucket shows hardly any water";
+  EXPECT_GE(low * 4, half) << "the nearly empty bucket shows hardly any water";
+  EXPECT_EQ(empty, 0) << "the empty bucket shows water";
+}
+
+// The sauna pictures keep the floor plain and dark where the game draws its sprites and its white
+// readouts, with or without steam: nothing of the room, the bather included, shows through there.
+TEST(AssetsTest, SpritesAndReadoutsLandOnDarkFloor) {
+  struct Place {
+    const char* what;
+    int x0, y0, x1, y1;
+    int percent;    // of the pixels that must stay below
+    int brightest;  // this luma
+  };
+  const Place places[] = {{"the gauge", 3, 485, 153, 596, 99, 100},
+                          {"the bucket", 200, 500, 296, 596, 99, 100},
+                          {"the whisk", 480, 480, 630, 596, 99, 100},
+                          {"the readout Lämpö", 100, 536, 190, 560, 100, 80},
+                          {"the readout Pisteet", 315, 536, 400, 560, 100, 80}};
+  for (const char* file : {"sauna.jpg", "saunah.jpg"}) {
+    const platform::Image picture = Load(file);
+    for (const Place& p : places) {
+      std::vector<int> lumas;
+      for (int y = p.y0; y < p.y1; ++y)
+        for (int x = p.x0; x < p.x1; ++x) lumas.push_back(Luma(picture.At(x, y)));
+      std::sort(lumas.begin(), lumas.end());
+      const std::size_t at = std::min(lumas.size() - 1, lumas.size() * p.percent / 100);
+      EXPECT_LT(lumas[at], p.brightest) << file << ": " << p.what;
+    }
   }
 }
 

@@ -32,6 +32,13 @@ SPRITES = {
 BACKGROUNDS = ["sauna.jpg", "saunah.jpg", "pulahdus.jpg"]
 SOUNDS = ["loppu_vesi.WAV", "tannehan_jaatuu.WAV", "uimaan.WAV", "liian_kuuma.WAV"]
 GAUGE_VISIBLE_ROWS = 106  # the readable dial must sit in rows 0..105
+BUCKET_LEVELS = ["taynna.bmp", "puolityhja.bmp", "melkeintyhja.bmp", "tyhja.bmp"]  # full to empty
+NEARLY_EMPTY_WATER = 200  # pixels of water the nearly empty bucket shows at the least
+# Where the game draws over the sauna pictures: the sprites (as far as they are on
+# screen) and the white readouts "Lämpö 90" and "Pisteet 0" (bold 10 pt).
+SPRITE_PLACES = {"the gauge": (3, 485, 153, 596), "the bucket": (200, 500, 296, 596),
+                 "the whisk": (480, 480, 630, 596)}
+READOUT_PLACES = {"Lämpö": (100, 536, 190, 560), "Pisteet": (315, 536, 400, 560)}
 
 problems = []
 
@@ -94,6 +101,12 @@ def check_sprites(pics):
     return loaded
 
 
+def check_sprite_set(pics):
+    loaded = check_sprites(pics)
+    check_gauge(loaded)
+    check_bucket_levels(loaded)
+
+
 def check_gauge(loaded):
     mask = loaded.get("mittarim.bmp")
     pic = loaded.get("mittarik.bmp")
@@ -111,6 +124,40 @@ def check_gauge(loaded):
     centre = pic[py - 12:py + 12, px - 12:px + 12].astype(int).sum(axis=2)
     if np.median(centre) < 3 * 170:
         fail("mittarik.bmp: the dial centre is too dark for the needle")
+
+
+def water_pixels(pic):
+    """Pixels of clear blue water in a bucket picture."""
+    r, b = pic[..., 0].astype(int), pic[..., 2].astype(int)
+    return int(((b > 150) & (b > r + 60)).sum())
+
+
+def check_bucket_levels(loaded):
+    """Each level must show less water than the one before, the nearly empty bucket
+    still a pool of it (so that it is told from the empty one at a glance), the empty none."""
+    water = [water_pixels(loaded[n]) for n in BUCKET_LEVELS if n in loaded]
+    if len(water) != len(BUCKET_LEVELS):
+        return
+    print("  water shown: " + ", ".join(f"{n} {w}" for n, w in zip(BUCKET_LEVELS, water)))
+    if not all(a > b for a, b in zip(water, water[1:])):
+        fail(f"bucket levels: the water does not shrink from full to empty: {water}")
+    if water[-1] != 0:
+        fail(f"tyhja.bmp: the empty bucket shows {water[-1]} pixels of water")
+    if water[2] < max(NEARLY_EMPTY_WATER, water[1] // 4):
+        fail(f"melkeintyhja.bmp: the nearly empty bucket shows only {water[2]} pixels of water")
+
+
+def check_places(name, im):
+    """The floor where the sprites and readouts land stays plain and dark."""
+    luma = np.asarray(im.convert("L")).astype(int)
+    for what, (x0, y0, x1, y1) in SPRITE_PLACES.items():
+        p99 = np.percentile(luma[y0:y1, x0:x1], 99)
+        if p99 >= 100:
+            fail(f"{name}: something bright lies where {what} is drawn (99th percentile {p99:.0f})")
+    for what, (x0, y0, x1, y1) in READOUT_PLACES.items():
+        top = luma[y0:y1, x0:x1].max()
+        if top >= 80:
+            fail(f"{name}: the white readout \"{what}\" would stand on light ground ({top})")
 
 
 def jpeg_markers(data):
@@ -143,6 +190,7 @@ def check_backgrounds(pics):
             band = np.asarray(im.convert("L"))[480:]
             if band.mean() > 90:
                 fail(f"{name}: the bottom band is too bright for white text ({band.mean():.0f})")
+            check_places(name, im)
 
 
 def check_sounds(sounds):
@@ -236,7 +284,7 @@ def main():
     if absent:
         return 1
     steps = [
-        ("sprites", lambda: check_gauge(check_sprites(pics))),
+        ("sprites", lambda: check_sprite_set(pics)),
         ("backgrounds", lambda: check_backgrounds(pics)),
         ("sounds", lambda: check_sounds(os.path.join(ASSETS, "sounds"))),
         ("icons", lambda: check_icons(os.path.join(ASSETS, "icon"))),
