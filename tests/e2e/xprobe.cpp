@@ -21,6 +21,9 @@
 //                                     does: a WM_DELETE_WINDOW client message
 //   xprobe maps SECONDS               prints "map ID WxH NAME" for each top-level window mapped
 //                                     while it runs
+//   xprobe fullscreen WIN on|off      asks the window manager to put the window in full screen,
+//                                     or out of it, as a pager or a WM key would: a
+//                                     _NET_WM_STATE client message to the root window
 //   xprobe first SECONDS W H X,Y RRGGBB
 //                                     waits for a top-level window of W x H to be mapped, then
 //                                     for the first drawing request after which its pixel at X,Y
@@ -301,6 +304,21 @@ std::string WindowName(Window window) {
   return {};
 }
 
+int FullScreen(Window window, bool on) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+  return xError ? 3 : 0;
+}
+
 // Asks for the map of every top-level window from now on, and says so: "ready".
 Window SelectMaps() {
   const Window root = DefaultRootWindow(display);
@@ -385,7 +403,7 @@ int First(double seconds, int width, int height, const char* point, const char* 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Fail(2, "usage: xprobe shot|watch|frames|hold|close|maps|first ...");
+  if (argc < 2) Fail(2, "usage: xprobe shot|watch|frames|hold|close|maps|fullscreen|first ...");
   display = XOpenDisplay(nullptr);
   if (display == nullptr) Fail(3, "cannot open the display");
   XSetErrorHandler(OnXError);
@@ -399,6 +417,8 @@ int main(int argc, char** argv) {
   if (verb == "hold" && argc == 7)
     return Hold(ParseWindow(argv[2]), argv[3], argv[4], argv[5], ParseSeconds(argv[6]));
   if (verb == "maps" && argc == 3) return Maps(ParseSeconds(argv[2]));
+  if (verb == "fullscreen" && argc == 4)
+    return FullScreen(ParseWindow(argv[2]), std::string(argv[3]) == "on");
   if (verb == "first" && argc == 7)
     return First(ParseSeconds(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
   Fail(2, "bad arguments");
