@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/video.h"
@@ -18,14 +19,59 @@ std::array<Surface, kSpriteSlots> pPicture;
 TimerId main = -1;
 TimerId Timer1 = -1;
 TimerId Timer2 = -1;
+Settings settings;
 
 namespace {
+
+constexpr const char* kTitle = "Kiuvola 2004";
+constexpr const char* kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
+constexpr const char* kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
 
 constexpr Colour kButtonFace = 0xC8D0D4;  // the classic grey of a form and its picture boxes
 
 enum class Stage { Unopened, Loaded, Running };
 Stage stage = Stage::Unopened;
 bool closed = false;
+
+bool lost = false;
+bool pausedByKey = false;        // P, or the start with --paused
+bool unfocused = false;          // counts only with --pause-unfocused
+bool holdAfterFirstTick = false;  // --paused, until the first tick of `main`
+bool clockHeld = false;
+const char* title = kTitle;      // the title the window has
+
+// Pauses or resumes the timers' clock and sets the title, as the state above asks.
+void Settle() {
+  const bool hold = pausedByKey || (settings.pauseUnfocused && unfocused);
+  if (hold != clockHeld) {
+    clockHeld = hold;
+    const Millis now = MonotonicMillis();
+    if (hold) {
+      PauseTimerClock(now);
+    } else {
+      ResumeTimerClock(now);
+      ForgetPresses();  // what was struck while paused is not play
+    }
+  }
+  const char* wanted = clockHeld ? kPausedTitle : lost ? kLostTitle : kTitle;
+  if (wanted != title && !closed) {
+    title = wanted;
+    SetWindowTitle(title);
+  }
+}
+
+// The window's part of a new game: as at the start, the clock running again.
+void StartOver() {
+  StopTimer(Timer1);
+  StopTimer(Timer2);
+  ForgetPresses();
+  StopWave();
+  lost = false;
+  pausedByKey = false;
+  holdAfterFirstTick = false;
+  Settle();
+  platform::StartTimer(main, MonotonicMillis());
+}
 
 // The classic sunken edge: a grey-over-white outer ring and a dark-over-light inner one.
 void DrawSunkenEdge(Image& image) {
@@ -70,12 +116,21 @@ void Create() {
 
   DeleteAllTimers();
   const Millis now = MonotonicMillis();
+  SetTimerPace(settings.speed, now);
   main = CreateTimer(10, true, now);
   Timer1 = CreateTimer(1000, false, now);
   Timer2 = CreateTimer(500, false, now);
 
   closed = false;
+  lost = false;
+  pausedByKey = false;
+  unfocused = false;
+  holdAfterFirstTick = settings.paused;
+  clockHeld = false;
+  title = kTitle;
 }
+
+void Configure(const Settings& wanted) { settings = wanted; }
 
 Event TickOf(TimerId timer) {
   if (timer == main) return Event::MainTick;
@@ -96,6 +151,52 @@ void Close() {
 
 bool Closed() { return closed; }
 
+void GameLost() {
+  if (lost) return;
+  lost = true;
+  Settle();
+}
+
+void TogglePause() {
+  pausedByKey = !pausedByKey;
+  holdAfterFirstTick = false;
+  Settle();
+}
+
+bool Paused() { return clockHeld; }
+
+std::optional<Event> Answer(const platform::Event& event) {
+  switch (event.kind) {
+    case EventKind::TimerTick: {
+      const Event tick = TickOf(event.timer);
+      if (tick == Event::MainTick && holdAfterFirstTick) {
+        // The first frame is drawn by this tick; the game then waits for P.
+        holdAfterFirstTick = false;
+        pausedByKey = true;
+        Settle();
+      }
+      return tick;
+    }
+    case EventKind::Close:
+      Close();
+      return Event::Closed;
+    case EventKind::NewGame:
+      StartOver();
+      return Event::NewGame;
+    case EventKind::Pause:
+      TogglePause();
+      return std::nullopt;
+    case EventKind::FocusLost:
+    case EventKind::FocusGained:
+      unfocused = event.kind == EventKind::FocusLost;
+      Settle();
+      return std::nullopt;
+    case EventKind::ToggleFullScreen:
+      return std::nullopt;  // not yet
+  }
+  return std::nullopt;
+}
+
 Event NextEvent() {
   if (closed) return Event::Closed;
   switch (stage) {
@@ -115,13 +216,10 @@ Event NextEvent() {
     case Stage::Running:
       break;
   }
-  if (closed) return Event::Closed;
-  const platform::Event event = WaitEvent();
-  if (event.kind == EventKind::Close) {
-    Close();
-    return Event::Closed;
+  for (;;) {
+    if (closed) return Event::Closed;
+    if (const std::optional<Event> event = Answer(WaitEvent())) return *event;
   }
-  return TickOf(event.timer);
 }
 
 }  // namespace kv::fGame

@@ -43,9 +43,14 @@ float Rnd() {
 
 void InitSound() {}
 void PlayWave(const std::string& path) { os.played.push_back(path); }
+void StopWave() { ++os.soundsStopped; }
 void ShutdownSound() {}
 
-void CreateGameWindow(const WindowSpec&) { os.windowOpen = true; }
+void CreateGameWindow(const WindowSpec& window) {
+  os.windowOpen = true;
+  os.title = window.title;
+}
+void SetWindowTitle(const char* title) { os.title = title; }
 void ShowGameWindow() {}
 void CloseGameWindow() { os.windowOpen = false; }
 void ShowFrame(const Image&) { ++os.framesShown; }

@@ -20,7 +20,9 @@ struct Os {
   std::vector<float> seeds;          // every Randomize, in order
   std::vector<std::string> played;   // every PlayWave path, in order
   int framesShown = 0;
+  int soundsStopped = 0;     // every StopWave
   bool windowOpen = false;
+  std::string title;         // the last title the window was given
 };
 
 extern Os os;
