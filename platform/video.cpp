@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -229,7 +230,14 @@ void CloseGameWindow() {
 }
 
 void SetWindowTitle(const char* title) {
-  if (window) SDL_SetWindowTitle(window.get(), title);
+  if (!window) return;
+  // Xlib converts a title by the C library's character type, and the program runs in the plain
+  // "C" locale, which cannot carry the dash or the ä: the title is set under a UTF-8 one.
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  const bool switched = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  SDL_SetWindowTitle(window.get(), title);
+  if (switched) std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 SDL_Window* GameWindowHandle() { return window.get(); }
