@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? *command.exitStatus : 1;
   }
 
+  const kv::app::Options& o = command.options;
+  kv::fGame::Configure(
+      kv::fGame::Settings{o.scale, o.speed, o.fullscreen, o.paused, o.pauseUnfocused});
+
   kv::platform::ReportUnhandledFailures();
   for (;;) {
     switch (kv::fGame::NextEvent()) {
@@ -29,6 +33,9 @@ int main(int argc, char** argv) {
         break;
       case kv::fGame::Event::Timer2Tick:
         kv::mGame::WhiskTimerTick();
+        break;
+      case kv::fGame::Event::NewGame:
+        kv::mGame::NewGame();
         break;
       case kv::fGame::Event::Closed:
         return 0;

@@ -22,6 +22,10 @@ constexpr Int16 SoundTooHot = 5;
 // Loads every picture, sets the first background, registers the sounds, sets the starting values.
 void StartGame();
 
+// F2: the game as just after start-up, its sprites kept: the starting values with everything else
+// zero, and the plain sauna behind. The window has done its part first.
+void NewGame();
+
 // One tick of the 10 ms timer.
 void GameTick();
 

@@ -5,6 +5,18 @@ namespace kv::mGame {
 
 using namespace kv::mMotor;
 
+namespace {
+
+void SetStartingValues() {
+  State.Temperature = 90;
+  State.Water = 3;
+  State.Mode = ModeSauna;
+  State.Level = 1;
+  State.Playing = True;
+}
+
+}  // namespace
+
 void StartGame() {
   // The first picture that cannot be read stops the start here; later ones are not tried.
   LoadSprite("mittarik.bmp", "mittarim.bmp", SlotMeter);
@@ -22,11 +34,13 @@ void StartGame() {
   RegisterSound("uimaan.WAV", SoundSwim);
   RegisterSound("liian_kuuma.WAV", SoundTooHot);
 
-  State.Temperature = 90;
-  State.Water = 3;
-  State.Mode = ModeSauna;
-  State.Level = 1;
-  State.Playing = True;
+  SetStartingValues();
+}
+
+void NewGame() {
+  State = GameState{};
+  SetStartingValues();
+  SetBackground("sauna.jpg", 0);
 }
 
 }  // namespace kv::mGame

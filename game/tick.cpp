@@ -96,13 +96,11 @@ void GameTick() {
 
   if (State.Mode == ModeSwim) {
     SwimTick();
-    return;
+  } else if (State.Mode == ModeSauna) {
+    double needleAngle = 0;  // a lost game's needle hangs straight down
+    if (State.Playing == False || SaunaRules(needleAngle)) DrawScene(needleAngle);
   }
-  if (State.Mode != ModeSauna) return;
-
-  double needleAngle = 0;  // a lost game's needle hangs straight down
-  if (State.Playing != False && !SaunaRules(needleAngle)) return;
-  DrawScene(needleAngle);
+  if (State.Playing == False) fGame::GameLost();
 }
 
 void SteamTimerTick() { SetBackground("sauna.jpg", 0); }

@@ -27,6 +27,10 @@ void KeyReleased(GameKey key) { StateOf(key).down = false; }
 
 void ReleaseAllKeys() { keys = {}; }
 
+void ForgetPresses() {
+  for (KeyState& state : keys) state.pressedSincePoll = false;
+}
+
 bool PollKey(GameKey key) {
   KeyState& state = StateOf(key);
   const bool answer = state.down || state.pressedSincePoll;

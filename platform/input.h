@@ -11,6 +11,8 @@ void KeyPressed(GameKey key);
 void KeyReleased(GameKey key);
 // The window lost the input focus: every key counts as released and no press is pending.
 void ReleaseAllKeys();
+// Every pressed-since report is dropped; a key held down still counts as down.
+void ForgetPresses();
 
 // True if the key is down now or was pressed since the last poll of that key; the poll
 // consumes that pressed-since report.

@@ -177,6 +177,11 @@ void PlayWave(const std::string& path) {
   SwapIn(LoadForDevice(path));
 }
 
+void StopWave() {
+  if (device == 0) return;
+  SwapIn({});
+}
+
 void ShutdownSound() {
   if (device != 0) {
     SDL_CloseAudioDevice(device);

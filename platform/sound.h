@@ -8,6 +8,8 @@ namespace kv::platform {
 
 void InitSound();
 void PlayWave(const std::string& path);
+// Silence: the sound playing, if any, stops.
+void StopWave();
 void ShutdownSound();
 
 }  // namespace kv::platform

@@ -16,6 +16,16 @@ struct Timer {
 
 std::vector<Timer> timers;
 
+// The timers' time is timerMark at realMark of the monotonic clock, and from there runs at pace
+// percent of it, or stands still while paused. Deadlines are in the timers' time.
+struct Clock {
+  int pace = 100;
+  bool paused = false;
+  Millis realMark = 0;
+  Millis timerMark = 0;
+};
+Clock clock;
+
 Timer& TimerAt(TimerId id) {
   if (id < 0 || static_cast<std::size_t>(id) >= timers.size()) Fatal("Invalid timer");
   return timers[static_cast<std::size_t>(id)];
@@ -23,16 +33,42 @@ Timer& TimerAt(TimerId id) {
 
 }  // namespace
 
+Millis TimerClock(Millis now) {
+  if (clock.paused) return clock.timerMark;
+  return clock.timerMark + (now - clock.realMark) * clock.pace / 100;
+}
+
+void SetTimerPace(int percent, Millis now) {
+  clock.timerMark = TimerClock(now);
+  clock.realMark = now;
+  clock.pace = percent < 10 ? 10 : percent > 100 ? 100 : percent;
+}
+
+void PauseTimerClock(Millis now) {
+  if (clock.paused) return;
+  clock.timerMark = TimerClock(now);
+  clock.realMark = now;
+  clock.paused = true;
+}
+
+void ResumeTimerClock(Millis now) {
+  if (!clock.paused) return;
+  clock.realMark = now;
+  clock.paused = false;
+}
+
+bool TimerClockPaused() { return clock.paused; }
+
 TimerId CreateTimer(Millis interval, bool enabled, Millis now) {
   interval = interval < 1 ? 1 : interval;
-  timers.push_back(Timer{interval, enabled, now + interval});
+  timers.push_back(Timer{interval, enabled, TimerClock(now) + interval});
   return static_cast<TimerId>(timers.size() - 1);
 }
 
 void StartTimer(TimerId id, Millis now) {
   Timer& timer = TimerAt(id);
   timer.enabled = true;
-  timer.deadline = now + timer.interval;
+  timer.deadline = TimerClock(now) + timer.interval;
 }
 
 void StopTimer(TimerId id) { TimerAt(id).enabled = false; }
@@ -43,16 +79,25 @@ void StopAllTimers() {
   for (Timer& timer : timers) timer.enabled = false;
 }
 
-void DeleteAllTimers() { timers.clear(); }
+void DeleteAllTimers() {
+  timers.clear();
+  clock = Clock{};
+}
 
 std::optional<Millis> NextDeadline() {
+  if (clock.paused) return std::nullopt;
   std::optional<Millis> next;
   for (const Timer& timer : timers)
     if (timer.enabled && (!next || timer.deadline < *next)) next = timer.deadline;
-  return next;
+  if (!next) return next;
+  // The first monotonic millisecond at which the timers' clock has reached the deadline.
+  const Millis ahead = *next - clock.timerMark;
+  return clock.realMark + (ahead > 0 ? (ahead * 100 + clock.pace - 1) / clock.pace : ahead);
 }
 
-std::optional<TimerId> TakeDueTimer(Millis now) {
+std::optional<TimerId> TakeDueTimer(Millis realNow) {
+  if (clock.paused) return std::nullopt;
+  const Millis now = TimerClock(realNow);
   std::optional<TimerId> due;
   for (std::size_t i = 0; i < timers.size(); ++i) {
     const Timer& timer = timers[i];

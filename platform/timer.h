@@ -1,6 +1,8 @@
 // Timers with millisecond intervals on the single event thread. Deadlines advance by whole
 // intervals, so they do not drift; ticks that fall due while a handler runs are dropped, not
-// piled up. Times are milliseconds of a monotonic clock.
+// piled up. Times given and answered are milliseconds of a monotonic clock; the timers count them
+// on a clock of their own, which runs at a pace of 10 to 100 percent and can be stopped. At 100,
+// never stopped, the two clocks are one.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,20 @@ void StartTimer(TimerId id, Millis now);
 void StopTimer(TimerId id);
 bool TimerEnabled(TimerId id);
 void StopAllTimers();
+// No timers, and the timers' clock at full pace, running, one with the monotonic clock.
 void DeleteAllTimers();
 
-// The earliest deadline of a running timer.
+// The timers' clock from now on runs at percent (10-100) of the monotonic clock's pace.
+void SetTimerPace(int percent, Millis now);
+// Stops the timers' clock: no timer comes due, and each keeps the time it had left. Resuming
+// starts the clock again from where it stopped. Both do nothing when already so.
+void PauseTimerClock(Millis now);
+void ResumeTimerClock(Millis now);
+bool TimerClockPaused();
+// The timers' own time at the monotonic time now.
+Millis TimerClock(Millis now);
+
+// The earliest deadline of a running timer, in monotonic time; empty while the clock is stopped.
 std::optional<Millis> NextDeadline();
 // The running timer that is due at now (earliest deadline first, then the first created), with
 // its deadline moved past now. Empty when none is due.

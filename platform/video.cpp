@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -65,6 +66,38 @@ std::optional<GameKey> TranslateKey(const SDL_Keysym& key) {
     default:
       return std::nullopt;
   }
+}
+
+// The letter a key types: by the layout where it has Latin letters, by its place where not.
+SDL_Keycode Letter(const SDL_Keysym& key) {
+  if (key.sym >= 0 && key.sym < 0x80) return key.sym;
+  if (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z)
+    return SDLK_a + (key.scancode - SDL_SCANCODE_A);
+  return SDLK_UNKNOWN;
+}
+
+// The keys that command the program rather than play the game.
+std::optional<EventKind> CommandOf(const SDL_Keysym& key) {
+  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  const bool alt = (key.mod & KMOD_ALT) != 0;
+  switch (key.sym) {
+    case SDLK_F2:
+      return EventKind::NewGame;
+    case SDLK_PAUSE:
+      return EventKind::Pause;
+    case SDLK_F11:
+      return EventKind::ToggleFullScreen;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      if (alt) return EventKind::ToggleFullScreen;
+      return std::nullopt;
+    default:
+      break;
+  }
+  const SDL_Keycode letter = Letter(key);
+  if (letter == SDLK_q && ctrl) return EventKind::Close;
+  if (letter == SDLK_p && !ctrl && !alt) return EventKind::Pause;
+  return std::nullopt;
 }
 
 void ForgetHeldKeys() {
@@ -144,7 +177,9 @@ std::optional<Event> Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
           ForgetHeldKeys();
-          break;
+          return Event{EventKind::FocusLost};
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          return Event{EventKind::FocusGained};
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           // Full screen, asked for by the player or by the window manager, or back: SDL makes the
           // surface anew, and the next frame fills all of it. The pointer hides in full screen.
@@ -163,6 +198,7 @@ std::optional<Event> Handle(const SDL_Event& e) {
       // SDL addresses a key to the window that had the keyboard focus when it was struck; a key
       // struck while the game is not in front is not the player's.
       if (e.key.repeat != 0 || e.key.windowID != windowId || window == nullptr) break;
+      if (const std::optional<EventKind> command = CommandOf(e.key.keysym)) return Event{*command};
       const std::optional<GameKey> key = TranslateKey(e.key.keysym);
       if (!key) break;
       if (e.key.keysym.scancode < SDL_NUM_SCANCODES) heldAs[e.key.keysym.scancode] = key;
@@ -226,6 +262,17 @@ void CloseGameWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     videoStarted = false;
   }
+}
+
+void SetWindowTitle(const char* title) {
+  if (!window) return;
+  // Xlib converts a title by the C library's character type, and the program runs in the plain
+  // "C" locale, which cannot carry the dash or the ä: the title is set under a UTF-8 one.
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  const bool switched = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  SDL_SetWindowTitle(window.get(), title);
+  if (switched) std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 SDL_Window* GameWindowHandle() { return window.get(); }

@@ -25,6 +25,8 @@ struct WindowSpec {
 void CreateGameWindow(const WindowSpec& window);
 void ShowGameWindow();
 void CloseGameWindow();
+// A new title (UTF-8) for the window; nothing without a window.
+void SetWindowTitle(const char* title);
 
 // For the platform layer's failure report: the window to own its message box, null if none;
 // whether a display with a screen is open; and a whole image put into a window of its own.
@@ -45,14 +47,22 @@ bool CopyToWindow(SDL_Window* window, const Image& image);
 void ShowFrame(const Image& client, const Image& content, const Rect& at,
                const std::vector<Rect>& changed);
 
-enum class EventKind { TimerTick, Close };
+enum class EventKind {
+  TimerTick,
+  Close,             // the close box, or Ctrl+Q
+  NewGame,           // F2
+  Pause,             // P or Pause
+  ToggleFullScreen,  // F11 or Alt+Enter
+  FocusLost,         // the keyboard focus went elsewhere, or the window was hidden
+  FocusGained,
+};
 struct Event {
   EventKind kind;
   TimerId timer = -1;
 };
 
-// Waits for the next timer tick or the close box, feeding key and focus changes to the key state
-// on the way.
+// Waits for the next timer tick, command key, focus change or the close box, feeding the game's
+// keys and focus changes to the key state on the way. A command key held down counts once.
 Event WaitEvent();
 
 }  // namespace kv::platform

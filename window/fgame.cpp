@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/video.h"
@@ -18,8 +19,13 @@ std::array<Surface, kSpriteSlots> pPicture;
 TimerId main = -1;
 TimerId Timer1 = -1;
 TimerId Timer2 = -1;
+Settings settings;
 
 namespace {
+
+constexpr const char* kTitle = "Kiuvola 2004";
+constexpr const char* kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
+constexpr const char* kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
 
 constexpr Colour kButtonFace = 0xC8D0D4;  // the classic grey of a form and its picture boxes
 
@@ -29,6 +35,46 @@ bool mainTicked = false;  // the first tick of `main` has run
 bool soundReady = false;
 bool closed = false;
 unsigned surfacesMade = 0;
+
+bool lost = false;
+bool pausedByKey = false;         // P, or the start with --paused
+bool unfocused = false;           // counts only with --pause-unfocused
+bool holdAfterFirstTick = false;  // --paused, until the first tick of `main`
+bool clockHeld = false;
+const char* title = kTitle;  // the title the window has
+
+// Pauses or resumes the timers' clock and sets the title, as the state above asks.
+void Settle() {
+  const bool hold = pausedByKey || (settings.pauseUnfocused && unfocused);
+  if (hold != clockHeld) {
+    clockHeld = hold;
+    const Millis now = MonotonicMillis();
+    if (hold) {
+      PauseTimerClock(now);
+    } else {
+      ResumeTimerClock(now);
+      ForgetPresses();  // what was struck while paused is not play
+    }
+  }
+  const char* wanted = clockHeld ? kPausedTitle : lost ? kLostTitle : kTitle;
+  if (wanted != title && !closed) {
+    title = wanted;
+    SetWindowTitle(title);
+  }
+}
+
+// The window's part of a new game: as at the start, the clock running again.
+void StartOver() {
+  StopTimer(Timer1);
+  StopTimer(Timer2);
+  ForgetPresses();
+  StopWave();
+  lost = false;
+  pausedByKey = false;
+  holdAfterFirstTick = false;
+  Settle();
+  platform::StartTimer(main, MonotonicMillis());
+}
 
 // The classic sunken edge: a grey-over-white outer ring and a dark-over-light inner one.
 void DrawSunkenEdge(Image& image) {
@@ -73,15 +119,24 @@ void Create() {
 
   DeleteAllTimers();
   const Millis now = MonotonicMillis();
+  SetTimerPace(settings.speed, now);
   main = CreateTimer(10, true, now);
   Timer1 = CreateTimer(1000, false, now);
   Timer2 = CreateTimer(500, false, now);
 
   closed = false;
+  lost = false;
+  pausedByKey = false;
+  unfocused = false;
+  holdAfterFirstTick = settings.paused;
+  clockHeld = false;
+  title = kTitle;
   ++surfacesMade;
 }
 
 unsigned SurfacesMade() { return surfacesMade; }
+
+void Configure(const Settings& wanted) { settings = wanted; }
 
 Event TickOf(TimerId timer) {
   if (timer == main) return Event::MainTick;
@@ -104,13 +159,62 @@ void Close() {
 
 bool Closed() { return closed; }
 
+void GameLost() {
+  if (lost) return;
+  lost = true;
+  Settle();
+}
+
+void TogglePause() {
+  pausedByKey = !pausedByKey;
+  holdAfterFirstTick = false;
+  Settle();
+}
+
+bool Paused() { return clockHeld; }
+
+std::optional<Event> Answer(const platform::Event& event) {
+  switch (event.kind) {
+    case EventKind::TimerTick: {
+      const Event tick = TickOf(event.timer);
+      mainTicked = mainTicked || tick == Event::MainTick;
+      if (tick == Event::MainTick && holdAfterFirstTick) {
+        // The first frame is drawn by this tick; the game then waits for P.
+        holdAfterFirstTick = false;
+        pausedByKey = true;
+        Settle();
+      }
+      return tick;
+    }
+    case EventKind::Close:
+      Close();
+      return Event::Closed;
+    case EventKind::NewGame:
+      StartOver();
+      return Event::NewGame;
+    case EventKind::Pause:
+      TogglePause();
+      return std::nullopt;
+    case EventKind::FocusLost:
+    case EventKind::FocusGained:
+      unfocused = event.kind == EventKind::FocusLost;
+      Settle();
+      return std::nullopt;
+    case EventKind::ToggleFullScreen:
+      SetFullScreen(!FullScreen());
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 Event NextEvent() {
   if (closed) return Event::Closed;
   switch (stage) {
     case Stage::Unopened: {
       Create();
       const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
-      CreateGameWindow(WindowSpec{"Kiuvola 2004", kClientWidth, kClientHeight, icon.c_str()});
+      CreateGameWindow(WindowSpec{"Kiuvola 2004", kClientWidth, kClientHeight, icon.c_str(),
+                                  settings.scale, settings.fullscreen});
       stage = Stage::Loaded;
       return Event::Load;  // a picture that cannot be read ends the program here, unseen
     }
@@ -127,15 +231,10 @@ Event NextEvent() {
       }
       break;
   }
-  if (closed) return Event::Closed;
-  const platform::Event event = WaitEvent();
-  if (event.kind == EventKind::Close) {
-    Close();
-    return Event::Closed;
+  for (;;) {
+    if (closed) return Event::Closed;
+    if (const std::optional<Event> event = Answer(WaitEvent())) return *event;
   }
-  const Event tick = TickOf(event.timer);
-  mainTicked = mainTicked || tick == Event::MainTick;
-  return tick;
 }
 
 }  // namespace kv::fGame

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "platform/raster.h"
 #include "platform/timer.h"
+#include "platform/video.h"
 
 namespace kv::fGame {
 
@@ -30,23 +32,49 @@ extern platform::TimerId main;    // 10 ms, running from the start
 extern platform::TimerId Timer1;  // 1000 ms, the steam
 extern platform::TimerId Timer2;  // 500 ms, the whisk
 
+// How the player asked the window to run, from the command line.
+struct Settings {
+  int scale = 1;    // the window at scale x 800 x 600
+  int speed = 100;  // the timers' clock at this percent of real time, 10-100
+  bool fullscreen = false;
+  bool paused = false;          // hold the game after its first tick, until P
+  bool pauseUnfocused = false;  // also hold it while the window has no keyboard focus
+};
+extern Settings settings;
+
+// Before the first event: how the window is to run.
+void Configure(const Settings& wanted);
+
 // What the window asks the program to run, one at a time.
 enum class Event {
   Load,        // once, before the window is first shown
   MainTick,    // a tick of `main`
   Timer1Tick,  // a tick of Timer1
   Timer2Tick,  // a tick of Timer2
+  NewGame,     // F2: the window's part is done (timers, keys, sound, pause, title); the game's next
   Closed,      // the window has closed: nothing more is to run
 };
 
 // The next event. The first call opens the window, not yet shown, and answers Load; the next one
-// shows it; from then on each call waits for a timer's tick or the close box.
+// shows it; from then on each call waits for a timer's tick, a new game, or the close box.
 Event NextEvent();
 
-// Brings the surfaces and timers into their starting states (the window itself is not opened).
+// What the window makes of one of the platform's events: an event for the program to run, or
+// none when the window has answered it itself (a pause, a focus change).
+std::optional<Event> Answer(const platform::Event& event);
+
+// Brings the surfaces and timers into their starting states, the timers' clock at the speed of
+// the settings (the window itself is not opened).
 void Create();
 // How many times Create has made the surfaces: what was drawn before belongs to older ones.
 unsigned SurfacesMade();
+
+// The game is lost: the title says so, until a new game.
+void GameLost();
+
+// P: paused, or going again. While paused the timers' clock stands still and the title says so.
+void TogglePause();
+bool Paused();
 
 // The event that a tick of the timer raises.
 Event TickOf(platform::TimerId timer);

@@ -44,11 +44,19 @@ float Rnd() {
 
 void InitSound() {}
 void PlayWave(const std::string& path) { os.played.push_back(path); }
+void StopWave() { ++os.soundsStopped; }
 void ShutdownSound() {}
 
-void CreateGameWindow(const WindowSpec&) { os.windowOpen = true; }
+void CreateGameWindow(const WindowSpec& window) {
+  os.windowOpen = true;
+  os.title = window.title;
+}
+void SetWindowTitle(const char* title) { os.title = title; }
 void ShowGameWindow() {}
 void CloseGameWindow() { os.windowOpen = false; }
+void SetFullScreen(bool on) { os.fullScreen = on; }
+bool FullScreen() { return os.fullScreen; }
+
 void ShowFrame(const Image& client, const Image& content, const Rect& at,
                const std::vector<Rect>& changed) {
   ++os.framesShown;

@@ -23,7 +23,10 @@ struct Os {
   int framesShown = 0;              // every ShowFrame: one a present
   int framesSent = 0;               // those that changed a pixel on screen
   platform::Image screen;           // what the window shows, composed as the real one composes it
+  int soundsStopped = 0;            // every StopWave
+  bool fullScreen = false;
   bool windowOpen = false;
+  std::string title;  // the last title the window was given
 };
 
 extern Os os;

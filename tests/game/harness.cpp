@@ -73,34 +73,74 @@ void SaunaTest::Boot(bool start) {
   fake::Reset();
   fake::os.programFolder = folder;
   fake::os.timeOfDay = 43200.0f;
+  fake::os.title = "Kiuvola 2004";  // as the window opens
   platform::ReleaseAllKeys();
   mGame::State = {};
+  mainTicks.clear();
+  steamTicks.clear();
+  whiskTicks.clear();
+  fGame::Configure(settings);
   fGame::Create();
   if (start) mGame::StartGame();
 }
 
-void SaunaTest::Tick(int n) {
-  for (int done = 0; done < n && !fGame::Closed();) {
-    ++fake::os.monotonic;
-    while (auto timer = platform::TakeDueTimer(fake::os.monotonic)) {
-      // What the program runs for each of the window's events.
-      switch (fGame::TickOf(*timer)) {
-        case fGame::Event::MainTick:
-          mGame::GameTick();
-          ++done;
-          break;
-        case fGame::Event::Timer1Tick:
-          mGame::SteamTimerTick();
-          break;
-        case fGame::Event::Timer2Tick:
-          mGame::WhiskTimerTick();
-          break;
-        default:
-          break;
-      }
-      if (fGame::Closed()) break;
-    }
+namespace {
+
+// What the program runs for each of the window's events, as main.cpp does.
+void RunProgram(fGame::Event event) {
+  switch (event) {
+    case fGame::Event::Load:
+      mGame::StartGame();
+      break;
+    case fGame::Event::MainTick:
+      mGame::GameTick();
+      break;
+    case fGame::Event::Timer1Tick:
+      mGame::SteamTimerTick();
+      break;
+    case fGame::Event::Timer2Tick:
+      mGame::WhiskTimerTick();
+      break;
+    case fGame::Event::NewGame:
+      mGame::NewGame();
+      break;
+    case fGame::Event::Closed:
+      break;
   }
+}
+
+}  // namespace
+
+// One millisecond of real time, and every timer that falls due at its end.
+void SaunaTest::Step() {
+  ++fake::os.monotonic;
+  while (auto timer = platform::TakeDueTimer(fake::os.monotonic)) {
+    const std::optional<fGame::Event> event =
+        fGame::Answer(platform::Event{platform::EventKind::TimerTick, *timer});
+    if (!event) continue;
+    if (*event == fGame::Event::MainTick) mainTicks.push_back(fake::os.monotonic);
+    if (*event == fGame::Event::Timer1Tick) steamTicks.push_back(fake::os.monotonic);
+    if (*event == fGame::Event::Timer2Tick) whiskTicks.push_back(fake::os.monotonic);
+    RunProgram(*event);
+    if (fGame::Closed()) break;
+  }
+}
+
+void SaunaTest::Tick(int n) {
+  const std::size_t target = mainTicks.size() + static_cast<std::size_t>(n);
+  for (int ms = 0; mainTicks.size() < target && !fGame::Closed(); ++ms) {
+    ASSERT_LT(ms, 1000 * n) << "the main timer stopped ticking";
+    Step();
+  }
+}
+
+void SaunaTest::RunFor(platform::Millis ms) {
+  for (platform::Millis done = 0; done < ms && !fGame::Closed(); ++done) Step();
+}
+
+void SaunaTest::Send(platform::EventKind kind) {
+  if (const std::optional<fGame::Event> event = fGame::Answer(platform::Event{kind}))
+    RunProgram(*event);
 }
 
 void SaunaTest::Draws(std::initializer_list<float> draws) {

@@ -6,11 +6,14 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "fakes/fake_os.h"
 #include "game/game.h"
 #include "platform/input.h"
 #include "platform/raster.h"
+#include "platform/video.h"
+#include "window/fgame.h"
 
 namespace kv::test {
 
@@ -43,8 +46,20 @@ class SaunaTest : public ::testing::Test {
   void Boot(bool start = true);
 
   // Runs the clock on until the main timer has ticked n times, handling every other timer that
-  // falls due on the way, as the event loop does.
+  // falls due on the way, as the event loop does. A clock that stays paused fails the test.
   void Tick(int n = 1);
+  // Runs the clock on by ms milliseconds of real time, handling whatever falls due.
+  void RunFor(platform::Millis ms);
+  // One of the platform's events (a command key, a focus change) through the window, and what
+  // the program runs for the answer.
+  void Send(platform::EventKind kind);
+
+  // Before Boot: how the window is to run.
+  fGame::Settings settings;
+  // The real time of each tick handled, by timer.
+  std::vector<platform::Millis> mainTicks, steamTicks, whiskTicks;
+
+  void Step();
 
   void Hold(GameKey key) { platform::KeyPressed(key); }
   void Release(GameKey key) { platform::KeyReleased(key); }

@@ -85,6 +85,19 @@ TEST_F(InputTest, ReleaseAllKeysClearsHeldKeysAndPendingPresses) {
   EXPECT_TRUE(PollKey(GameKey::A));
 }
 
+TEST_F(InputTest, ForgetPressesDropsPendingPressesAndKeepsHeldKeysDown) {
+  KeyPressed(GameKey::Space);  // tapped, not yet polled
+  KeyReleased(GameKey::Space);
+  KeyPressed(GameKey::I);  // held, its press not yet polled
+  ForgetPresses();
+  EXPECT_FALSE(PollKey(GameKey::Space));
+  EXPECT_TRUE(PollKey(GameKey::I));
+  EXPECT_TRUE(PollKey(GameKey::I));
+  // Still down, so its release and a new press are a fresh report.
+  KeyReleased(GameKey::I);
+  EXPECT_FALSE(PollKey(GameKey::I));
+}
+
 TEST_F(InputTest, KeysAreIndependent) {
   KeyPressed(GameKey::A);
   KeyPressed(GameKey::S);

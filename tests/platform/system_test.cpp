@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/input.h"
 #include "platform/raster.h"
 #include "platform/sound.h"
 #include "platform/timer.h"
@@ -308,6 +309,92 @@ TEST_F(SystemTest, WaitEventTicksATenMillisecondTimerOnTime) {
   EXPECT_LE(fastTicks, elapsed / 10);
   EXPECT_GE(slowTicks, elapsed / 100 / 2);
   EXPECT_LE(slowTicks, elapsed / 100);
+}
+
+// The keys that command the program, as SDL hands them over; everything else is a tick of the
+// 1 ms timer that follows, and a game key goes to the key state instead.
+TEST_F(SystemTest, WaitEventAnswersTheCommandKeysAndTheFocus) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  DeleteAllTimers();
+  CreateGameWindow(kWindow);
+  const Uint32 id = SDL_GetWindowID(GameWindowHandle());
+  CreateTimer(1, true, MonotonicMillis());
+  for (int i = 0; i < 20 && WaitEvent().kind != EventKind::TimerTick; ++i) {
+  }
+  constexpr SDL_Keycode kCyrillicShortI = 0x439;  // where Q is on a Russian layout
+  struct Case {
+    const char* name;
+    Uint32 type;
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    Uint16 mod;
+    Uint8 repeat;
+    bool otherWindow;
+    EventKind answer;
+  };
+  const Case cases[] = {
+      {"F2", SDL_KEYDOWN, SDLK_F2, SDL_SCANCODE_F2, 0, 0, false, EventKind::NewGame},
+      {"F2 repeated", SDL_KEYDOWN, SDLK_F2, SDL_SCANCODE_F2, 0, 1, false, EventKind::TimerTick},
+      {"F2 to another window", SDL_KEYDOWN, SDLK_F2, SDL_SCANCODE_F2, 0, 0, true,
+       EventKind::TimerTick},
+      {"P", SDL_KEYDOWN, SDLK_p, SDL_SCANCODE_P, 0, 0, false, EventKind::Pause},
+      {"Shift+P", SDL_KEYDOWN, SDLK_p, SDL_SCANCODE_P, KMOD_LSHIFT, 0, false, EventKind::Pause},
+      {"Ctrl+P", SDL_KEYDOWN, SDLK_p, SDL_SCANCODE_P, KMOD_LCTRL, 0, false, EventKind::TimerTick},
+      {"Pause", SDL_KEYDOWN, SDLK_PAUSE, SDL_SCANCODE_PAUSE, 0, 0, false, EventKind::Pause},
+      {"Ctrl+Q", SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q, KMOD_RCTRL, 0, false, EventKind::Close},
+      {"Ctrl+Q, Russian layout", SDL_KEYDOWN, kCyrillicShortI, SDL_SCANCODE_Q, KMOD_LCTRL, 0, false,
+       EventKind::Close},
+      {"Q", SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q, 0, 0, false, EventKind::TimerTick},
+      {"F11", SDL_KEYDOWN, SDLK_F11, SDL_SCANCODE_F11, 0, 0, false, EventKind::ToggleFullScreen},
+      {"Alt+Enter", SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, 0, false,
+       EventKind::ToggleFullScreen},
+      {"Alt+keypad Enter", SDL_KEYDOWN, SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_RALT, 0, false,
+       EventKind::ToggleFullScreen},
+      {"Enter", SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, 0, 0, false, EventKind::TimerTick},
+      {"F2 let go", SDL_KEYUP, SDLK_F2, SDL_SCANCODE_F2, 0, 0, false, EventKind::TimerTick},
+      {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, 0, SDL_SCANCODE_UNKNOWN, 0, 0, false,
+       EventKind::FocusLost},
+      {"hidden", SDL_WINDOWEVENT_HIDDEN, 0, SDL_SCANCODE_UNKNOWN, 0, 0, false,
+       EventKind::FocusLost},
+      {"focus gained", SDL_WINDOWEVENT_FOCUS_GAINED, 0, SDL_SCANCODE_UNKNOWN, 0, 0, false,
+       EventKind::FocusGained},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SDL_Event e{};
+    if (c.type == SDL_KEYDOWN || c.type == SDL_KEYUP) {
+      e.type = c.type;
+      e.key.windowID = c.otherWindow ? id + 1 : id;
+      e.key.state = c.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.repeat = c.repeat;
+      e.key.keysym.sym = c.sym;
+      e.key.keysym.scancode = c.scancode;
+      e.key.keysym.mod = c.mod;
+    } else {
+      e.type = SDL_WINDOWEVENT;
+      e.window.windowID = id;
+      e.window.event = static_cast<Uint8>(c.type);
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    // SDL may hold back an event pushed after its last pump until the next poll.
+    EventKind got = EventKind::TimerTick;
+    for (int i = 0; i < 5 && got == EventKind::TimerTick; ++i) got = WaitEvent().kind;
+    EXPECT_EQ(got, c.answer);
+  }
+
+  // A game key still goes to the key state, Ctrl or not, and is no command.
+  SDL_Event space{};
+  space.type = SDL_KEYDOWN;
+  space.key.windowID = id;
+  space.key.keysym.sym = SDLK_SPACE;
+  space.key.keysym.scancode = SDL_SCANCODE_SPACE;
+  space.key.keysym.mod = KMOD_LCTRL;
+  ASSERT_EQ(SDL_PushEvent(&space), 1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(WaitEvent().kind, EventKind::TimerTick);
+  EXPECT_TRUE(PollKey(GameKey::Space));
+  ReleaseAllKeys();
+  DeleteAllTimers();
+  CloseGameWindow();
 }
 
 TEST_F(SystemTest, WaitEventAnswersCloseWhenAskedToQuit) {

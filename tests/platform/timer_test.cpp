@@ -135,5 +135,64 @@ TEST_F(TimerTest, DeleteAllTimersEmptiesTheTable) {
   EXPECT_FALSE(TakeDueTimer(2000));
 }
 
+// ---- The timers' clock
+
+TEST_F(TimerTest, AtAPaceTheTimersSeeTimePassSlowerAndKeepTheirPhase) {
+  struct Case {
+    int pace;
+    Millis firstDue;  // the first tick of a 10 ms timer made at 1000
+    int ticksIn10s;   // its ticks in the 10 s of real time after that
+  };
+  const Case cases[] = {{100, 1010, 1000}, {50, 1020, 500}, {33, 1031, 330}, {10, 1100, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pace);
+    DeleteAllTimers();
+    SetTimerPace(c.pace, 1000);
+    const TimerId id = CreateTimer(10, true, 1000);
+    EXPECT_EQ(NextDeadline(), c.firstDue);
+    EXPECT_FALSE(TakeDueTimer(c.firstDue - 1));
+    // Taken on time every millisecond, the count over 10 s has nothing lost and nothing gained.
+    int ticks = 0;
+    for (Millis now = c.firstDue; now <= 11000; ++now)
+      while (TakeDueTimer(now) == id) {
+        ++ticks;
+        ASSERT_GE(NextDeadline().value(), now + 1);
+      }
+    EXPECT_EQ(ticks, c.ticksIn10s);
+  }
+}
+
+TEST_F(TimerTest, APausedClockHoldsEveryTimersTimeLeft) {
+  const TimerId steam = CreateTimer(1000, false, 0);
+  const TimerId tick = CreateTimer(10, true, 0);
+  StartTimer(steam, 2000);  // due 3000
+  for (Millis now = 1; now <= 2300; ++now) TakeDueTimer(now);
+  PauseTimerClock(2300);  // 700 ms of the steam left, 10 of the tick
+  EXPECT_TRUE(TimerClockPaused());
+  EXPECT_FALSE(NextDeadline());
+  EXPECT_FALSE(TakeDueTimer(100000));
+  PauseTimerClock(50000);  // again: nothing changes
+  ResumeTimerClock(100000);
+  EXPECT_FALSE(TimerClockPaused());
+  EXPECT_EQ(NextDeadline(), 100010);
+  EXPECT_EQ(TakeDueTimer(100010), tick);
+  StopTimer(tick);
+  EXPECT_FALSE(TakeDueTimer(100699));
+  EXPECT_EQ(TakeDueTimer(100700), steam);
+  ResumeTimerClock(200000);  // not paused: nothing changes
+  EXPECT_EQ(NextDeadline(), 101700);
+}
+
+TEST_F(TimerTest, APauseAtAPaceResumesAtThatPace) {
+  const TimerId id = CreateTimer(10, true, 0);
+  SetTimerPace(50, 0);
+  EXPECT_EQ(TakeDueTimer(20), id);  // next due at the timers' 20, real 40
+  PauseTimerClock(25);              // the timers' clock at 12: 8 left, 16 ms of real time
+  ResumeTimerClock(1000);
+  EXPECT_EQ(NextDeadline(), 1016);
+  EXPECT_EQ(TakeDueTimer(1016), id);
+  EXPECT_EQ(NextDeadline(), 1036);
+}
+
 }  // namespace
 }  // namespace kv::platform
