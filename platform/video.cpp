@@ -23,6 +23,11 @@ Uint32 windowId = 0;
 bool videoStarted = false;
 bool frameShown = false;  // the window surface holds a frame that an expose can put back
 SDL_Surface* surfaceFilled = nullptr;  // the window surface that holds the whole last frame
+// What the last frame was made of: the window's own images, which live as long as it does. A new
+// surface (full screen, or back) is filled again from them at once, paused or not.
+const Image* shownClient = nullptr;
+const Image* shownContent = nullptr;
+Rect shownAt;
 
 // The game key each physical key went down as, so that its release is the same game key even
 // if the layout changed while it was held.
@@ -185,6 +190,7 @@ std::optional<Event> Handle(const SDL_Event& e) {
           // surface anew, and the next frame fills all of it. The pointer hides in full screen.
           surfaceFilled = nullptr;
           SDL_ShowCursor(FullScreen() ? SDL_DISABLE : SDL_ENABLE);
+          if (shownClient != nullptr) ShowFrame(*shownClient, *shownContent, shownAt, {});
           break;
         case SDL_WINDOWEVENT_EXPOSED:
           // The surface still holds the last frame; it only has to be put on screen again.
@@ -258,6 +264,7 @@ void CloseGameWindow() {
   windowId = 0;
   frameShown = false;
   surfaceFilled = nullptr;
+  shownClient = shownContent = nullptr;
   if (videoStarted) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     videoStarted = false;
@@ -422,6 +429,9 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   }
   surfaceFilled = surface;
   frameShown = true;
+  shownClient = &client;
+  shownContent = &content;
+  shownAt = at;
 }
 
 Event WaitEvent() {

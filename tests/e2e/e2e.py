@@ -175,10 +175,10 @@ def game_folder(root, executable=None, pictures=True, sounds=True, icon=True):
 class XServer(desktop.XServer):
     """The test's own X server, with xprobe to look at its windows; its log kept with the test."""
 
-    def __init__(self, root):
+    def __init__(self, root, size="1024x768"):
         try:
             super().__init__(root, log=os.path.join(root, "xvfb.log"), extra=("-cc", "4"),
-                             tools=("xdotool", "xprop", "xwininfo"))
+                             tools=("xdotool", "xprop", "xwininfo"), size=size)
         except Skipped as e:
             raise Failed(str(e))
 
@@ -191,7 +191,7 @@ class XServer(desktop.XServer):
 class Game:
     """The game started from a folder under an X server, with its sound going to a file."""
 
-    def __init__(self, x, folder, root, executable=None, cwd=None, extra_env=None):
+    def __init__(self, x, folder, root, executable=None, cwd=None, extra_env=None, args=()):
         self.x = x
         self.root = root
         self.audio = os.path.join(root, "audio.raw")
@@ -202,7 +202,7 @@ class Game:
         env.update(extra_env or {})
         self.stderr = open(self.stderr_path, "wb")
         # Started from a folder that is not its own: it must find its files by itself.
-        self.proc = spawn([executable or os.path.join(folder, "kiuvola2004")],
+        self.proc = spawn([executable or os.path.join(folder, "kiuvola2004"), *args],
                                      cwd=cwd or root, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.started = time.monotonic()
@@ -570,9 +570,9 @@ def run_cases(cases, argv):
 class Session:
     """An X server and a game folder for one test; ends whatever it started."""
 
-    def __init__(self, root, **folder_options):
+    def __init__(self, root, size="1024x768", **folder_options):
         self.root = root
-        self.x = XServer(root)
+        self.x = XServer(root, size)
         self.games = []
         try:
             self.folder = game_folder(root, **folder_options)
@@ -585,14 +585,14 @@ class Session:
         self.games.append(game)
         return game
 
-    def attempts(self, checks, body, tries=4):
+    def attempts(self, checks, body, tries=4, **game_options):
         """Runs body(game, checks) on fresh games until one is not spoiled (the body raises
         Spoiled): a game loses to the cold by itself within a few seconds, at random, and what a
         test times in play cannot always be done before that. Only the last attempt's checks
         count."""
         reason, attempt = None, Checks()
         for n in range(1, tries + 1):
-            game = self.game().start()
+            game = self.game(**game_options).start()
             attempt = Checks()
             try:
                 body(game, attempt)

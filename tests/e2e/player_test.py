@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What the player has beside the rules, through the built game's window: F2 for a new game, the
-pause and its title, a game started paused, the practice speed, and Ctrl+Q. Run with one case
+pause and its title, a game started paused, and Ctrl+Q (the practice speed is timed with the tick
+rate, in ticks_test.py). Run with one case
 name; see CASES at the end."""
 
 import os
@@ -13,16 +14,6 @@ from e2e import *  # noqa: E402,F401,F403
 
 LOST_TITLE = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)"
 PAUSED_TITLE = "Kiuvola 2004 \u2013 tauko (P)"
-
-
-def launcher(s, *args):
-    """A script that starts the game with these options; the game still finds its files beside
-    its real executable."""
-    script = os.path.join(s.root, "kiuvola2004-with-options")
-    with open(script, "w") as f:
-        f.write('#!/bin/sh\nexec "%s" %s "$@"\n' % (os.path.join(s.folder, "kiuvola2004"), " ".join(args)))
-    os.chmod(script, 0o755)
-    return script
 
 
 def start(g, timeout=10):
@@ -104,8 +95,7 @@ def new_game(root, checks):
 
 def pause(root, checks):
     # P holds the game: no frame, its title says so, and the cold that loses an untouched game
-    # within a few seconds takes nothing; P again plays on at 100 ticks a second. The Pause key
-    # does the same.
+    # within a few seconds takes nothing; P again plays on. The Pause key does the same.
     with Session(root) as s:
         g = start(s.game())
         for key in ("p", "Pause"):
@@ -122,8 +112,10 @@ def pause(root, checks):
             g.keys("key", key)
             got = wait_title(g, TITLE)
             checks.that(got == TITLE, "%s: the title after the pause is %r" % (key, got))
-            played = frames(s, g, 1)
-            checks.that(played >= 90, "%s: %d frames in the second after the pause" % (key, played))
+            # Played on: a frame reaches the screen whenever the picture changes, as the cold
+            # moves the needle and the readout (about one tick in ten).
+            played = frames(s, g, 2)
+            checks.that(played >= 5, "%s: %d frames in the 2 s after the pause" % (key, played - 1))
         # After a loss the pause comes back to the loss's title.
         if wait_lost(g, checks):
             wait_title(g, LOST_TITLE)
@@ -138,7 +130,7 @@ def pause(root, checks):
 def start_paused(root, checks):
     # --paused: the first frame is drawn, then the game holds until P.
     with Session(root) as s:
-        g = start(s.game(executable=launcher(s, "--paused")))
+        g = start(s.game(args=("--paused",)))
         got = wait_title(g, PAUSED_TITLE)
         checks.that(got == PAUSED_TITLE, "the title at the start is %r" % got)
         frame = g.shot()
@@ -149,21 +141,8 @@ def start_paused(root, checks):
         checks.that(held <= 1, "%d frames in 3 s of a game started paused" % (held - 1))
         g.keys("key", "p")
         checks.that(wait_title(g, TITLE) == TITLE, "P did not start the game")
-        checks.that(frames(s, g, 1) >= 90, "the game started paused did not play on P")
-
-
-def speed_50(root, checks):
-    # --speed 50: the game's clock at half pace, 50 ticks a second counted from outside. With no
-    # keys there is no swim, so every tick presents a frame, lost or not.
-    with Session(root) as s:
-        g = start(s.game(executable=launcher(s, "--speed", "50")))
-        out = s.x.probe("frames", g.window, "10", timeout=30).split()
-        if not checks.that(len(out) == 4, "xprobe frames: %r" % out):
-            return
-        rate = int(out[1]) / float(out[3])
-        print("--speed 50: %s frames in %s s = %.2f ticks/s" % (out[1], out[3], rate))
-        checks.that(48 <= rate <= 52, "--speed 50 runs %.2f ticks a second, not 50 +- 2" % rate)
-        checks.that(g.alive(), "the game ended")
+        played = frames(s, g, 2)
+        checks.that(played >= 5, "the game started paused did not play on P (%d frames in 2 s)" % (played - 1))
 
 
 def quit_ctrl_q(root, checks):
@@ -188,7 +167,7 @@ def quit_ctrl_q(root, checks):
             checks.that(g.stderr_text() == "", "%s: stderr: %s" % (moment, g.stderr_text()))
 
 
-CASES = {f.__name__: f for f in (new_game, pause, start_paused, speed_50, quit_ctrl_q)}
+CASES = {f.__name__: f for f in (new_game, pause, start_paused, quit_ctrl_q)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))

@@ -34,14 +34,14 @@ def swim_spans(history):
     return spans
 
 
-def measure(root, checks, name, throws, expected=100.0):
+def measure(root, checks, name, throws, args=(), expected=100.0, seconds=SECONDS):
     """A and S held (a swim every level), I held, and with throws a short Space every 0.4 s."""
     low, high = expected * LOW / 100, expected * HIGH / 100
 
     def body(g, checks):
-        watch = g.watch([BG_POINTS[0]], SECONDS + 10)
+        watch = g.watch([BG_POINTS[0]], seconds + 10)
         g.keys("keydown", "s", "keydown", "a", "keydown", "i")
-        until = time.monotonic() + SECONDS
+        until = time.monotonic() + seconds
         count = 0
         while time.monotonic() < until:
             if throws:
@@ -55,18 +55,18 @@ def measure(root, checks, name, throws, expected=100.0):
         watch.spoiled_if_lost_before(time.monotonic(), "the swims")
         spans = swim_spans(watch.history)
         if len(spans) < 3:
-            raise Spoiled("only %d whole swims in %d s" % (len(spans), SECONDS))
-        seconds = sum(end - start for start, end in spans)
-        ticks = SWIM_TICKS * len(spans) / seconds
+            raise Spoiled("only %d whole swims in %d s" % (len(spans), seconds))
+        spent = sum(end - start for start, end in spans)
+        ticks = SWIM_TICKS * len(spans) / spent
         print("%s: %d swims of %d ticks in %.3f s = %.2f ticks/s (each %s s%s)"
-              % (name, len(spans), SWIM_TICKS, seconds, ticks,
+              % (name, len(spans), SWIM_TICKS, spent, ticks,
                  ", ".join("%.3f" % (end - start) for start, end in spans),
                  ", %d throws" % count if throws else ""), flush=True)
         checks.that(low <= ticks <= high, "%s: %.2f ticks/s, not %g..%g" % (name, ticks, low, high))
         checks.that(g.alive(), "%s: the game ended" % name)
 
     with Session(root) as s:
-        s.attempts(checks, body, tries=3)
+        s.attempts(checks, body, tries=3, args=args)
 
 
 def swimming(root, checks):
@@ -81,7 +81,13 @@ def playing(root, checks):
     measure(root, checks, "playing", throws=True)
 
 
-CASES = {f.__name__: f for f in (swimming, playing)}
+def speed_50(root, checks):
+    # --speed 50: the game's clock at half pace, so a swim lasts twice as long: 50 ticks a second.
+    measure(root, checks, "--speed 50", throws=False, args=("--speed", "50"), expected=50.0,
+            seconds=15)
+
+
+CASES = {f.__name__: f for f in (swimming, playing, speed_50)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))

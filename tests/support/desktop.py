@@ -86,14 +86,14 @@ class XServer:
     """An Xvfb of the test's own on a free display number, TrueColor at 24 bits, with only its
     built-in fonts; xdotool and the other helpers run against it."""
 
-    def __init__(self, root=None, log=None, extra=(), tools=("xdotool",)):
+    def __init__(self, root=None, log=None, extra=(), tools=("xdotool",), size="1024x768"):
         if shutil.which("Xvfb") is None:
             raise Skipped("Xvfb is not installed (tools/setup.sh --tests installs it)")
         require(*tools)
         self.log = open(log, "wb") if log else None
         try:
             self.proc, self.display = xvfb.start(stderr=self.log or subprocess.DEVNULL, extra=extra,
-                                                 preexec_fn=die_with_parent)
+                                                 preexec_fn=die_with_parent, size=size)
         except RuntimeError as e:
             if self.log:
                 self.log.close()
