@@ -1,5 +1,8 @@
 #include "platform/video.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -169,8 +172,50 @@ void SetIcon(const char* iconPath) {
   }
 }
 
+// Whether the window manager holds the window in full screen now (_NET_WM_STATE on X11).
+bool ManagerHoldsFullScreen() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window.get(), &info) || info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  Display* display = info.info.x11.display;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool held = false;
+  if (XGetWindowProperty(display, info.info.x11.window, state, 0, 64, False, XA_ATOM, &type,
+                         &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) held = held || atoms[i] == full;
+    XFree(data);
+  }
+  return held;
+}
+
+// The window manager put the window in full screen by its own command, or took it out: the game
+// follows, as if the player had pressed F11, so that the picture is scaled to the screen rather
+// than left in a corner. Only changes of the manager's state count, read as it is when handled.
+bool managerFullScreen = false;
+void FollowManager(const SDL_SysWMmsg& msg) {
+  if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != PropertyNotify) return;
+  const XPropertyEvent& changed = msg.msg.x11.event.xproperty;
+  if (changed.atom != XInternAtom(changed.display, "_NET_WM_STATE", False)) return;
+  const bool held = ManagerHoldsFullScreen();
+  if (held == managerFullScreen) return;
+  managerFullScreen = held;
+  if (held != FullScreen()) SetFullScreen(held);
+}
+
 std::optional<Event> Handle(const SDL_Event& e) {
   switch (e.type) {
+    case SDL_SYSWMEVENT:
+      if (e.syswm.msg != nullptr) FollowManager(*e.syswm.msg);
+      break;
     case SDL_QUIT:
       return Event{EventKind::Close};
     case SDL_WINDOWEVENT:
@@ -250,6 +295,8 @@ void CreateGameWindow(const WindowSpec& wanted) {
   surfaceFilled = nullptr;
   heldAs.fill(std::nullopt);
   SetIcon(wanted.iconPath);
+  managerFullScreen = false;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // the window manager's full screen, followed
 }
 
 void ShowGameWindow() {

@@ -97,16 +97,15 @@ def scale_2(root, checks):
 
 def full_screen(root, checks):
     # Under a window manager, at 1600 x 1200: F11 fills the screen at twice the size, F11 brings
-    # the window back; Alt+Enter does the same, and so does the window manager's own request to
-    # leave full screen. (openbox grants no full screen of its own to a window of fixed size;
-    # what a window manager that does so gives, a window as large as the screen, is wm_resize.)
+    # the window back; Alt+Enter does the same, and so does the window manager's own request, in
+    # and out.
     with Session(root, size="1600x1200") as s:
         wm = WindowManager(s.x, root)
         try:
             g = s.game().start()
             ways = [("F11", ("key", "F11"), ("key", "F11")),
                     ("Alt+Enter", ("key", "alt+Return"), ("key", "alt+Return")),
-                    ("F11, then the window manager", ("key", "F11"), "off")]
+                    ("the window manager", "on", "off")]
             for name, into, back in ways:
                 if isinstance(into, tuple):
                     g.keys(*into)
