@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -201,6 +202,7 @@ bool ManagerHoldsFullScreen() {
 // follows, as if the player had pressed F11, so that the picture is scaled to the screen rather
 // than left in a corner. Only changes of the manager's state count, read as it is when handled.
 bool managerFullScreen = false;
+Display* x11Display = nullptr;  // the X connection on X11, where the display's events arrive
 void FollowManager(const SDL_SysWMmsg& msg) {
   if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != PropertyNotify) return;
   const XPropertyEvent& changed = msg.msg.x11.event.xproperty;
@@ -297,6 +299,11 @@ void CreateGameWindow(const WindowSpec& wanted) {
   SetIcon(wanted.iconPath);
   managerFullScreen = false;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // the window manager's full screen, followed
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  x11Display = SDL_GetWindowWMInfo(window.get(), &info) && info.subsystem == SDL_SYSWM_X11
+                   ? info.info.x11.display
+                   : nullptr;
 }
 
 void ShowGameWindow() {
@@ -307,6 +314,7 @@ void ShowGameWindow() {
 }
 
 void CloseGameWindow() {
+  x11Display = nullptr;
   window.reset();
   windowId = 0;
   frameShown = false;
@@ -481,6 +489,35 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   shownAt = at;
 }
 
+namespace {
+
+// Sleeps until the millisecond `wake` of the monotonic clock. On X11 it wakes early when the
+// display sends something, and answers whether anything may have come in: the events are then
+// looked at, and only then, since asking SDL for them costs more than the tick that follows.
+bool SleepUntil(Millis wake) {
+  const timespec until{static_cast<time_t>(wake / 1000), static_cast<long>(wake % 1000) * 1000000};
+  Display* x = x11Display;
+  if (x == nullptr || XEventsQueued(x, QueuedAlready) > 0 ||
+      SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    return true;
+  }
+  XFlush(x);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long long left = (static_cast<long long>(until.tv_sec) - now.tv_sec) * 1000000000LL +
+                   (until.tv_nsec - now.tv_nsec);
+  if (left < 0) left = 0;
+  const timespec timeout{static_cast<time_t>(left / 1000000000LL),
+                         static_cast<long>(left % 1000000000LL)};
+  pollfd connection{ConnectionNumber(x), POLLIN, 0};
+  // Input, a signal (SDL turns SIGTERM into a quit event) or an error: look at the events.
+  return ppoll(&connection, 1, &timeout, nullptr) != 0;
+}
+
+}  // namespace
+
 Event WaitEvent() {
   // Sleeping up to the next deadline keeps the ticks on time at almost no cost; the deadlines
   // advance by whole intervals, so nothing drifts. The keys are latched and read once a tick,
@@ -495,13 +532,10 @@ Event WaitEvent() {
       return Event{EventKind::TimerTick, *due};
     }
     // One sleep to the very millisecond of the next deadline, on the timers' own clock: the tick
-    // is due when it wakes, so a tick costs one wake-up and one look at the events.
+    // is due when it wakes, so a tick costs one wake-up.
     const std::optional<Millis> deadline = NextDeadline();
     const Millis wake = deadline ? std::min(*deadline, now + kIdleWait) : now + kIdleWait;
-    const timespec until{static_cast<time_t>(wake / 1000),
-                         static_cast<long>(wake % 1000) * 1000000};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    if (!SleepUntil(wake)) continue;  // nothing came in: no event to look at
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
       if (const std::optional<Event> event = Handle(e)) return *event;

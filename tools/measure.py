@@ -9,7 +9,7 @@ the shipped pictures:
 - the time from exec to the first sauna frame on screen, with no sound card and with SDL's dummy
   sound driver.
 
-Usage: tools/measure.py [--build DIR] [--seconds N] [--starts N] [-- GAME OPTIONS...]
+Usage: tools/measure.py [--build DIR] [--seconds N] [--starts N] [--screen WxH] [-- GAME OPTIONS...]
 Needs a build with -DKIUVOLA_TESTS=ON -DKIUVOLA_BENCHMARKS=ON (for xprobe and reference_load).
 It prints figures and asserts nothing."""
 
@@ -60,10 +60,13 @@ def window_of(env, timeout=10):
     raise SystemExit("measure: the game's window did not show")
 
 
+SCREEN = "1024x768"
+
+
 def cost(build, game_args, seconds, playing):
     """Processor seconds of the game and its X server, and of the reference load, over the same
     `seconds`; and whether the game was still running at the end."""
-    server, display = xvfb.start()
+    server, display = xvfb.start(size=SCREEN)
     game = keys = None
     try:
         env = environment(display, None)  # the machine's own sound, or none
@@ -99,15 +102,28 @@ def cost(build, game_args, seconds, playing):
         xvfb.stop(server)
 
 
+def window_size(game_args):
+    """The window's size for the options given: 800 x 600 times --scale."""
+    scale = 1
+    for i, arg in enumerate(game_args):
+        if arg.startswith("--scale="):
+            scale = int(arg.split("=", 1)[1])
+        elif arg == "--scale" and i + 1 < len(game_args):
+            scale = int(game_args[i + 1])
+    return 800 * scale, 600 * scale
+
+
 def startup(build, game_args, starts, audio):
     """Milliseconds from exec to the first sauna frame, over `starts` starts."""
-    server, display = xvfb.start()
+    width, height = window_size(game_args)
+    point = ",".join(str(int(v) * width // 800) for v in PROBE_POINT.split(","))
+    server, display = xvfb.start(size=SCREEN)
     times = []
     try:
         env = environment(display, audio)
         for _ in range(starts):
             probe = subprocess.Popen([os.path.join(build, "tests", "e2e", "xprobe"), "first", "10",
-                                      "800", "600", PROBE_POINT, GREY], env=env,
+                                      str(width), str(height), point, GREY], env=env,
                                      stdout=subprocess.PIPE, text=True)
             assert probe.stdout.readline().strip() == "ready"
             began = time.monotonic()
@@ -126,12 +142,15 @@ def startup(build, game_args, starts, audio):
 
 
 def main():
+    global SCREEN
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--starts", type=int, default=20)
+    parser.add_argument("--screen", default="1024x768", help="the X server's size, WxH")
     parser.add_argument("game_args", nargs="*")
     args = parser.parse_args()
+    SCREEN = args.screen
 
     for name, playing in (("left alone after a loss", False), ("playing", True)):
         used, ref, alive = cost(args.build, args.game_args, args.seconds, playing)
