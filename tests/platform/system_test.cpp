@@ -208,11 +208,11 @@ TEST_F(SystemTest, NoDisplayEndsWithOneLineThatSaysWhy) {
 [[noreturn]] void ShowScaledAndCheck(int scale) {
   alarm(20);
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  WindowSpec spec = kWindow;
-  spec.width = 8;
-  spec.height = 6;
-  spec.scale = scale;
-  CreateGameWindow(spec);
+  WindowSpec window = kWindow;
+  window.width = 8;
+  window.height = 6;
+  window.scale = scale;
+  CreateGameWindow(window);
   ShowGameWindow();
   // Client: an edge of 1 pixel in colour AA round content BB, whose pixel (2, 1) is CC.
   const Image client = MakeImage(8, 6, 0x0000AA);

@@ -915,8 +915,8 @@ def whisk_hand():
         ao = occlusion(shape, p, n * 0.3)
         out = alb * (col(255, 214, 170) * (0.9 * diff)[:, None] + col(200, 140, 100) * (0.3 * ao)[:, None])
         hv = unit(key + v3(0, 0, 1))
-        spec = np.clip(n @ hv, 0, 1) ** 30 * sh * skin * 0.35
-        return out + col(255, 236, 200) * spec[:, None]
+        specular = np.clip(n @ hv, 0, 1) ** 30 * sh * skin * 0.35
+        return out + col(255, 236, 200) * specular[:, None]
 
     n = 150 * SS
     origin = (WHISK_FIST[0] * SS, WHISK_FIST[1] * SS)
@@ -1092,8 +1092,8 @@ def sauna_bather():
         out = alb * light
         # sweat shines where the lamp catches the skin
         hv = rows_unit(L + v3(0, 0, 1)[None, :])
-        spec = np.clip((n * hv).sum(axis=1), 0, 1) ** 30 * sh
-        out += col(255, 236, 200) * (spec * np.where(skin, 0.5, np.where(hair, 0.2, 0.08)))[:, None]
+        specular = np.clip((n * hv).sum(axis=1), 0, 1) ** 30 * sh
+        out += col(255, 236, 200) * (specular * np.where(skin, 0.5, np.where(hair, 0.2, 0.08)))[:, None]
         return out
 
     _FIGURES["sauna"] = render_figure(shape, BATHER_BOX, BATHER_AT, BATHER_SCALE, shade)
