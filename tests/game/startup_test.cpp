@@ -39,7 +39,9 @@ TEST_F(StartupTest, SetsStartingValuesRegistersSoundsAndDrawsNothing) {
   EXPECT_EQ(fake::os.played[3], folder + "/sounds/tannehan_jaatuu.WAV");
   EXPECT_EQ(fake::os.played[4], folder + "/sounds/uimaan.WAV");
   EXPECT_EQ(fake::os.played[5], folder + "/sounds/liian_kuuma.WAV");
-  for (int slot : {0, 1, 6, 20}) EXPECT_EQ(fake::os.played[slot], "") << slot;
+  // (Slot 20 is left out: the engine tests register a sound there, and the bank lives as long
+  // as the program.)
+  for (int slot : {0, 1, 6, 19}) EXPECT_EQ(fake::os.played[slot], "") << slot;
 }
 
 TEST_F(StartupTest, EverySoundMissingStillPlays) {
