@@ -18,7 +18,7 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
              xvfb xdotool x11-utils x11-apps imagemagick libx11-dev libxdamage-dev libxtst-dev
              util-linux openbox desktop-file-utils appstream dpkg-dev file groff-base man-db
-             lintian libasound2-dev python3)
+             lintian python3)
 fi
 
 missing=()
