@@ -13,8 +13,7 @@ if [ "${1:-}" = "--tests" ]; then
   # the X server, its helpers (xdotool, xprop, xwininfo, xdpyinfo, xwd) and xprobe's libraries;
   # ImageMagick for the JPEG fixtures and the screenshots; setpriv (util-linux) for a run as
   # nobody; openbox for full-screen runs under a window manager; the packaging checks
-  # (desktop-file-validate, appstreamcli, dpkg-buildpackage, file, man, lintian) and ALSA's
-  # headers.
+  # (desktop-file-validate, appstreamcli, dpkg-shlibdeps, file, man, lintian).
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
              xvfb xdotool x11-utils x11-apps imagemagick libx11-dev libxdamage-dev libxtst-dev
              util-linux openbox desktop-file-utils appstream dpkg-dev file groff-base man-db
