@@ -13,6 +13,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/handles.h"
 #include "platform/input.h"
@@ -491,54 +492,82 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
 
 namespace {
 
-// Sleeps until the millisecond `wake` of the monotonic clock. On X11 it wakes early when the
-// display sends something, and answers whether anything may have come in: the events are then
-// looked at, and only then, since asking SDL for them costs more than the tick that follows.
-bool SleepUntil(Millis wake) {
+void SleepUntil(Millis wake) {
   const timespec until{static_cast<time_t>(wake / 1000), static_cast<long>(wake % 1000) * 1000000};
-  Display* x = x11Display;
-  if (x == nullptr || XEventsQueued(x, QueuedAlready) > 0 ||
-      SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-    return true;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
+}
+
+// Waits for the display's input until the millisecond `wake` of the monotonic clock, or with no
+// end when there is none, and answers whether anything may have come in. On X11 it sleeps on the
+// connection itself: asking SDL costs more than the tick that follows. Elsewhere SDL waits, a
+// second at most, so that a signal's quit is seen in time.
+bool WaitForDisplay(std::optional<Millis> wake) {
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  const Millis left = wake ? std::max<Millis>(*wake - MonotonicMillis(), 0) : -1;
+  Display* x = x11Display;
+  if (x == nullptr) {
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(left < 0 || left > 1000 ? 1000 : left)) !=
+           0;
+  }
+  if (XEventsQueued(x, QueuedAlready) > 0) return true;
   XFlush(x);
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  long long left = (static_cast<long long>(until.tv_sec) - now.tv_sec) * 1000000000LL +
-                   (until.tv_nsec - now.tv_nsec);
-  if (left < 0) left = 0;
-  const timespec timeout{static_cast<time_t>(left / 1000000000LL),
-                         static_cast<long>(left % 1000000000LL)};
+  const timespec timeout{static_cast<time_t>(left / 1000),
+                         static_cast<long>(left % 1000) * 1000000};
   pollfd connection{ConnectionNumber(x), POLLIN, 0};
   // Input, a signal (SDL turns SIGTERM into a quit event) or an error: look at the events.
-  return ppoll(&connection, 1, &timeout, nullptr) != 0;
+  return ppoll(&connection, 1, left < 0 ? nullptr : &timeout, nullptr) != 0;
 }
+
+// Takes in the events that have come, each handled; answers the first that the window must see.
+std::optional<Event> TakeIn() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    if (const std::optional<Event> event = Handle(e)) return event;
+  }
+  return std::nullopt;
+}
+
+std::optional<TimerId> taken;  // a tick of the input timer, handed on after the events before it
+bool takingIn = false;         // events have come that may not all be handled yet
 
 }  // namespace
 
-Event WaitEvent() {
-  // Sleeping up to the next deadline keeps the ticks on time at almost no cost; the deadlines
-  // advance by whole intervals, so nothing drifts. The keys are latched and read once a tick,
-  // so an event that waits out the sleep loses nothing. SDL's own waiting is not used: it wakes
-  // itself with an event sent to the window over a second X connection, and when the close box
-  // or Escape has the window destroyed first, that event fails and Xlib ends the program with
-  // status 1.
-  constexpr Millis kIdleWait = 10;
+Event WaitEvent(TimerId inputTimer) {
+  // SDL's own waiting is not used on X11: it wakes itself with an event sent to the window over a
+  // second X connection, and when the close box or Escape has the window destroyed first, that
+  // event fails and Xlib ends the program with status 1.
   for (;;) {
-    const Millis now = MonotonicMillis();
-    if (const std::optional<TimerId> due = TakeDueTimer(now)) {
-      return Event{EventKind::TimerTick, *due};
+    if (takingIn) {
+      if (const std::optional<Event> event = TakeIn()) {
+        // A command comes first, and the tick it came before is dropped.
+        const EventKind kind = event->kind;
+        if (kind == EventKind::Close || kind == EventKind::NewGame || kind == EventKind::Pause) {
+          taken.reset();
+        }
+        return *event;
+      }
+      takingIn = false;
     }
-    // One sleep to the very millisecond of the next deadline, on the timers' own clock: the tick
-    // is due when it wakes, so a tick costs one wake-up.
-    const std::optional<Millis> deadline = NextDeadline();
-    const Millis wake = deadline ? std::min(*deadline, now + kIdleWait) : now + kIdleWait;
-    if (!SleepUntil(wake)) continue;  // nothing came in: no event to look at
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
-      if (const std::optional<Event> event = Handle(e)) return *event;
+    if (taken) return Event{EventKind::TimerTick, *std::exchange(taken, std::nullopt)};
+    if (const std::optional<TimerId> due = TakeWakingTimer(MonotonicMillis())) {
+      if (*due != inputTimer) return Event{EventKind::TimerTick, *due};
+      // The events are taken in once, right before the tick that polls the keys, so that a key
+      // that came before the tick counts in it.
+      taken = due;
+      takingIn = true;
+      continue;
+    }
+    const std::optional<Millis> wake = NextWake();
+    if (TimerAwake(inputTimer)) {
+      // In play the next tick takes the events in: one sleep to the very millisecond of the next
+      // deadline, on the timers' own clock, and a tick costs one wake-up.
+      if (x11Display != nullptr) XFlush(x11Display);
+      SleepUntil(*wake);
+    } else {
+      // At rest, paused or with a lost game's frame holding: the display and the kept ticks
+      // alone wake the game, and what comes is answered at once.
+      takingIn = WaitForDisplay(wake);
     }
   }
 }

@@ -62,7 +62,10 @@ struct Event {
 };
 
 // Waits for the next timer tick, command key, focus change or the close box, feeding the game's
-// keys and focus changes to the key state on the way. A command key held down counts once.
-Event WaitEvent();
+// keys and focus changes to the key state on the way. A command key held down counts once. The
+// events are taken in right before each tick of inputTimer, whose tick polls the keys: a close,
+// a new game or a pause found there comes first, and that tick is dropped. While inputTimer does
+// not wake (stopped, resting, or the clock stopped), they are taken in as they come.
+Event WaitEvent(TimerId inputTimer);
 
 }  // namespace kv::platform

@@ -41,6 +41,7 @@ bool pausedByKey = false;         // P, or the start with --paused
 bool unfocused = false;           // counts only with --pause-unfocused
 bool holdAfterFirstTick = false;  // --paused, until the first tick of `main`
 bool clockHeld = false;
+bool frameHolds = false;     // FrameHolds, until a new game
 const char* title = kTitle;  // the title the window has
 
 // Pauses or resumes the timers' clock and sets the title, as the state above asks.
@@ -70,6 +71,9 @@ void StartOver() {
   ForgetPresses();
   StopWave();
   lost = false;
+  frameHolds = false;
+  SetTimerResting(main, false);
+  SetTimerResting(Timer2, false);
   pausedByKey = false;
   holdAfterFirstTick = false;
   Settle();
@@ -126,6 +130,7 @@ void Create() {
 
   closed = false;
   lost = false;
+  frameHolds = false;
   pausedByKey = false;
   unfocused = false;
   holdAfterFirstTick = settings.paused;
@@ -173,11 +178,21 @@ void TogglePause() {
 
 bool Paused() { return clockHeld; }
 
+void FrameHolds(bool whiskShown) {
+  frameHolds = true;
+  SetTimerResting(main, true);
+  SetTimerResting(Timer2, !whiskShown);  // hiding a hidden whisk changes nothing
+}
+
+bool Resting() { return clockHeld || frameHolds; }
+
 std::optional<Event> Answer(const platform::Event& event) {
   switch (event.kind) {
     case EventKind::TimerTick: {
       const Event tick = TickOf(event.timer);
       mainTicked = mainTicked || tick == Event::MainTick;
+      // What a kept tick of a held frame changes, the next main tick shows.
+      if (frameHolds && tick != Event::MainTick) SetTimerResting(main, false);
       if (tick == Event::MainTick && holdAfterFirstTick) {
         // The first frame is drawn by this tick; the game then waits for P.
         holdAfterFirstTick = false;
@@ -223,17 +238,23 @@ Event NextEvent() {
       stage = Stage::Running;
       break;
     case Stage::Running:
-      // The sound is made ready once the first tick has run: that tick can play none (the heat
-      // starts in range, the bucket full), and the first frame need not wait for the device.
-      if (mainTicked && !soundReady) {
-        InitSound();
-        soundReady = true;
-      }
       break;
   }
   for (;;) {
     if (closed) return Event::Closed;
-    if (const std::optional<Event> event = Answer(WaitEvent())) return *event;
+    // The sound is made ready once the first tick has run: that tick can play none (the heat
+    // starts in range, the bucket full), and the first frame need not wait for the device. At
+    // rest it closes once quiet, and it is ready again before the next tick that could play.
+    if (mainTicked) {
+      if (!soundReady) InitSound();
+      soundReady = true;
+      if (Resting()) {
+        RestSound();
+      } else {
+        WakeSound();
+      }
+    }
+    if (const std::optional<Event> event = Answer(WaitEvent(main))) return *event;
   }
 }
 

@@ -46,6 +46,8 @@ void InitSound() {}
 void PlayWave(const std::string& path) { os.played.push_back(path); }
 void StopWave() { ++os.soundsStopped; }
 void ShutdownSound() {}
+void RestSound() { os.soundResting = true; }
+void WakeSound() { os.soundResting = false; }
 
 void CreateGameWindow(const WindowSpec& window) {
   os.windowOpen = true;
@@ -70,6 +72,6 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   }
   os.framesSent += sent;
 }
-Event WaitEvent() { return Event{EventKind::Close}; }
+Event WaitEvent(TimerId) { return Event{EventKind::Close}; }
 
 }  // namespace kv::platform

@@ -289,7 +289,7 @@ TEST_F(SystemTest, WaitEventTicksATenMillisecondTimerOnTime) {
   int slowTicks = 0;
   int otherTicks = 0;
   while (MonotonicMillis() - start < 500) {
-    const Event event = WaitEvent();
+    const Event event = WaitEvent(fast);
     ASSERT_EQ(event.kind, EventKind::TimerTick);
     if (event.timer == fast)
       ++fastTicks;
@@ -318,8 +318,8 @@ TEST_F(SystemTest, WaitEventAnswersTheCommandKeysAndTheFocus) {
   DeleteAllTimers();
   CreateGameWindow(kWindow);
   const Uint32 id = SDL_GetWindowID(GameWindowHandle());
-  CreateTimer(1, true, MonotonicMillis());
-  for (int i = 0; i < 20 && WaitEvent().kind != EventKind::TimerTick; ++i) {
+  const TimerId tick = CreateTimer(1, true, MonotonicMillis());
+  for (int i = 0; i < 20 && WaitEvent(tick).kind != EventKind::TimerTick; ++i) {
   }
   constexpr SDL_Keycode kCyrillicShortI = 0x439;  // where Q is on a Russian layout
   struct Case {
@@ -378,7 +378,7 @@ TEST_F(SystemTest, WaitEventAnswersTheCommandKeysAndTheFocus) {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     // SDL may hold back an event pushed after its last pump until the next poll.
     EventKind got = EventKind::TimerTick;
-    for (int i = 0; i < 5 && got == EventKind::TimerTick; ++i) got = WaitEvent().kind;
+    for (int i = 0; i < 5 && got == EventKind::TimerTick; ++i) got = WaitEvent(tick).kind;
     EXPECT_EQ(got, c.answer);
   }
 
@@ -390,7 +390,7 @@ TEST_F(SystemTest, WaitEventAnswersTheCommandKeysAndTheFocus) {
   space.key.keysym.scancode = SDL_SCANCODE_SPACE;
   space.key.keysym.mod = KMOD_LCTRL;
   ASSERT_EQ(SDL_PushEvent(&space), 1);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(WaitEvent().kind, EventKind::TimerTick);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(WaitEvent(tick).kind, EventKind::TimerTick);
   EXPECT_TRUE(PollKey(GameKey::Space));
   ReleaseAllKeys();
   DeleteAllTimers();
@@ -404,9 +404,9 @@ TEST_F(SystemTest, WaitEventAnswersCloseWhenAskedToQuit) {
         alarm(20);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         CreateGameWindow(kWindow);
-        CreateTimer(10, true, MonotonicMillis());
+        const TimerId tick = CreateTimer(10, true, MonotonicMillis());
         std::raise(SIGINT);
-        const Event event = WaitEvent();
+        const Event event = WaitEvent(tick);
         std::exit(event.kind == EventKind::Close ? 0 : 2);
       },
       testing::ExitedWithCode(0), "");
@@ -433,7 +433,7 @@ TEST_F(SystemTest, WaitEventWithNoTimerWaitsQuietly) {
           std::raise(SIGINT);
         }).detach();
         const double cpuBefore = ThreadCpuSeconds();
-        const Event event = WaitEvent();
+        const Event event = WaitEvent(-1);
         const double cpu = ThreadCpuSeconds() - cpuBefore;
         std::fprintf(stderr, "cpu %.3f s\n", cpu);
         std::exit(event.kind == EventKind::Close && cpu < 0.1 ? 0 : 2);
