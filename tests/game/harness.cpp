@@ -114,7 +114,8 @@ void RunProgram(fGame::Event event) {
 // One millisecond of real time, and every timer that falls due at its end.
 void SaunaTest::Step() {
   ++fake::os.monotonic;
-  while (auto timer = platform::TakeDueTimer(fake::os.monotonic)) {
+  auto take = likeThePump ? platform::TakeWakingTimer : platform::TakeDueTimer;
+  while (auto timer = take(fake::os.monotonic)) {
     const std::optional<fGame::Event> event =
         fGame::Answer(platform::Event{platform::EventKind::TimerTick, *timer});
     if (!event) continue;

@@ -56,6 +56,8 @@ class SaunaTest : public ::testing::Test {
 
   // Before Boot: how the window is to run.
   fGame::Settings settings;
+  // Take the ticks as the event pump does: a resting timer's pass unseen.
+  bool likeThePump = false;
   // The real time of each tick handled, by timer.
   std::vector<platform::Millis> mainTicks, steamTicks, whiskTicks;
 
