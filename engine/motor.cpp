@@ -55,7 +55,7 @@ void LoadSprite(const std::string& pictureFile, const std::string& maskFile, Int
 
 void DrawSprite(Int16 x, Int16 y, Int16 width, Int16 height, Int16 slot) {
   const std::size_t n = SpriteSlot(slot);
-  // Two block transfers: the mask ANDed in, then the picture XORed over it.
+  // Recorded for the frame, whose Draw (engine/frame.cpp) puts it on the buffer.
   FrameSprite(x.Value(), y.Value(), width.Value(), height.Value(), static_cast<int>(n));
 }
 

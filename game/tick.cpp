@@ -92,6 +92,8 @@ bool SaunaRules(double& needleAngle) {
 }  // namespace
 
 void GameTick() {
+  // The game's rule: every tick, in every mode (a swim and a lost game too), reseeds the random
+  // numbers from the time of day, so a tick's draws follow the clock, not the ticks before it.
   platform::Randomize(platform::TimeOfDay());
 
   if (State.Mode == ModeSwim) {
