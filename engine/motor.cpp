@@ -95,7 +95,7 @@ Int16 KeyDown(Int16 keyCode) {
 void DrawText(Int16 x, Int16 y, const std::string& text, const std::string& fontName,
               Int16 fontSize, Colour colour) {
   DrawState& state = fGame::pBufferDrawing;
-  state.fontName = fontName.empty() ? "Arial" : fontName;
+  state.fontName = fontName.empty() ? kDefaultFont : fontName;
   state.fontSize = fontSize == 0 ? 8 : fontSize.Value();
   state.foreColour = colour;
   state.currentX = x.Value();
