@@ -121,7 +121,9 @@ TEST_F(RestTest, ARestedGameShowsAndGoesOnAsOneThatNeverRested) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(rested.moments.size(), awake.moments.size());
     for (std::size_t ms = 0; ms < awake.moments.size(); ++ms)
-      ASSERT_TRUE(rested.moments[ms] == awake.moments[ms]) << "they differ at " << ms + 1 << " ms: " << rested.moments[ms] << " vs " << awake.moments[ms];
+      ASSERT_TRUE(rested.moments[ms] == awake.moments[ms])
+          << "they differ at " << ms + 1 << " ms: " << rested.moments[ms] << " vs "
+          << awake.moments[ms];
     // The rest was real: most of the lost game's main ticks did not run.
     EXPECT_LT(rested.mainTicks * 2, awake.mainTicks);
   }
