@@ -29,10 +29,12 @@ def environment(display, audio=None):
     return env
 
 
-def window_of(env, title="^Kiuvola 2004$", timeout=10):
+def window_of(env, pid=None, timeout=10):
+    """The game's visible window: titled "Kiuvola 2004", or of the process pid."""
+    which = ["--pid", str(pid)] if pid else ["--name", "^Kiuvola 2004$"]
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", *which],
                                env=env, capture_output=True, text=True).stdout.split()
         if found:
             return found[0]
