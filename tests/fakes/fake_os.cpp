@@ -28,6 +28,11 @@ using fake::os;
   std::_Exit(1);
 }
 
+void SetProgramNames(std::string_view program, std::string_view title) {
+  os.programName = program;
+  os.reportTitle = title;
+}
+
 const std::string& ProgramFolder() { return os.programFolder; }
 float TimeOfDay() { return os.timeOfDay; }
 Millis MonotonicMillis() { return os.monotonic; }
@@ -49,7 +54,7 @@ void ShutdownSound() {}
 void RestSound() { os.soundResting = true; }
 void WakeSound() { os.soundResting = false; }
 
-void CreateGameWindow(const WindowSpec& window) {
+void CreateGameWindow(const NewWindow& window) {
   os.windowOpen = true;
   os.title = window.title;
 }
@@ -73,5 +78,6 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   os.framesSent += sent;
 }
 Event WaitEvent(TimerId) { return Event{EventKind::Close}; }
+void DropTakenTick() {}
 
 }  // namespace kv::platform

@@ -27,7 +27,8 @@ struct Os {
   bool soundResting = false;        // RestSound, and no WakeSound since
   bool fullScreen = false;
   bool windowOpen = false;
-  std::string title;  // the last title the window was given
+  std::string title;                     // the last title the window was given
+  std::string programName, reportTitle;  // the failure report's names, as given
 };
 
 extern Os os;
