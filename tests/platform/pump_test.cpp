@@ -167,6 +167,58 @@ TEST_F(SystemTest, WaitEventReportsKeysStruckAndWindowEvents) {
   CloseGameWindow();
 }
 
+// In play the events wait for the tick that polls the keys: they are taken in once that tick is
+// due, come before it, and a command among them drops it. At rest they come at once.
+TEST_F(SystemTest, EventsComeWithTheTickTheyPrecedeAndACommandDropsIt) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  DeleteAllTimers();
+  ReleaseAllKeys();
+  CreateGameWindow(kWindow);
+  const Uint32 id = SDL_GetWindowID(GameWindowHandle());
+  constexpr Millis kInterval = 200;  // a machine would have to stall this long to skip one
+  const TimerId tick = CreateTimer(kInterval, true, MonotonicMillis());
+  auto strike = [id](SDL_Keycode sym, SDL_Scancode scancode) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = id;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scancode;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  };
+  ASSERT_EQ(WaitEvent(tick).kind, EventKind::TimerTick);
+  for (bool command : {false, true}) {
+    SCOPED_TRACE(command ? "Space and F2" : "Space");
+    const Millis due = *NextDeadline();
+    strike(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    if (command) strike(SDLK_F2, SDL_SCANCODE_F2);
+    Event got = WaitEvent(tick);
+    EXPECT_EQ(got.kind, EventKind::KeyDown);
+    EXPECT_EQ(got.key.key, Key::Space);
+    EXPECT_EQ(*NextDeadline(), due + kInterval) << "the key came before its tick was due";
+    EXPECT_TRUE(PollKey(GameKey::Space));
+    if (command) {
+      got = WaitEvent(tick);
+      EXPECT_EQ(got.key.key, Key::F2);
+      DropTakenTick();
+    }
+    got = WaitEvent(tick);
+    EXPECT_EQ(got.kind, EventKind::TimerTick);
+    EXPECT_EQ(*NextDeadline(), due + (command ? 2 : 1) * kInterval)
+        << (command ? "the tick after the command's" : "the tick the key came before");
+    ReleaseAllKeys();
+  }
+
+  SetTimerResting(tick, true);
+  CreateTimer(10000, true, MonotonicMillis());
+  const Millis due = *NextDeadline();
+  strike(SDLK_p, SDL_SCANCODE_P);
+  EXPECT_EQ(WaitEvent(tick).key.key, Key::P);
+  EXPECT_EQ(*NextDeadline(), due) << "at rest a key waits for no tick";
+  DeleteAllTimers();
+  CloseGameWindow();
+}
+
 TEST_F(SystemTest, WaitEventAnswersCloseWhenAskedToQuit) {
   // SDL turns an interrupt into its quit event, as it does the window manager's close.
   EXPECT_EXIT(
