@@ -95,9 +95,11 @@ bool CopyToWindow(SDL_Window* target, const Image& image) {
 void ShowFrame(const Image& client, const Image& content, const Rect& at,
                const std::vector<Rect>& changed) {
   if (!shown.window) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(shown.window.get());
+  bool fresh = false;
+  SDL_Surface* const own = X11FrameSurface(shown.window.get(), &fresh);
+  SDL_Surface* surface = own != nullptr ? own : SDL_GetWindowSurface(shown.window.get());
   if (surface == nullptr) Fatal(std::string("Cannot draw in the window: ") + SDL_GetError());
-  const bool whole = surface != shown.surfaceFilled;
+  const bool whole = fresh || surface != shown.surfaceFilled;
   if (!whole && changed.empty()) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
 
@@ -120,7 +122,9 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   const SDL_Rect block{sent.x, sent.y, sent.width, sent.height};
-  const int status = whole          ? SDL_UpdateWindowSurface(shown.window.get())
+  if (own != nullptr) X11SendFrame(whole ? Rect{0, 0, surface->w, surface->h} : sent);
+  const int status = own != nullptr ? 0
+                     : whole        ? SDL_UpdateWindowSurface(shown.window.get())
                      : sent.Empty() ? 0
                                     : SDL_UpdateWindowSurfaceRects(shown.window.get(), &block, 1);
   if (status != 0) {
@@ -142,7 +146,13 @@ void RefillWindow() {
 }
 
 void RepaintWindow() {
-  if (shown.frameShown && SDL_UpdateWindowSurface(shown.window.get()) != 0) SDL_ClearError();
+  if (!shown.frameShown) return;
+  if (shown.surfaceFilled != nullptr &&
+      shown.surfaceFilled != SDL_GetWindowSurface(shown.window.get())) {
+    X11SendFrame(Rect{0, 0, shown.surfaceFilled->w, shown.surfaceFilled->h});
+  } else if (SDL_UpdateWindowSurface(shown.window.get()) != 0) {
+    SDL_ClearError();
+  }
 }
 
 }  // namespace kv::platform

@@ -63,6 +63,12 @@ void FollowX11(SDL_Window* window);
 void StopFollowingX11();
 // A window manager's message: the full screen that it now holds, where that changed.
 std::optional<bool> ManagerFullScreenChanged(const SDL_Event& e);
+// The surface a frame is drawn in on X11, of the window's size: memory shared with the X server,
+// free to write (the server has read the last frame from it), and new (*fresh) when the window's
+// size changed. Null where SDL's own surface is to be used: no X11, or no shared memory there.
+SDL_Surface* X11FrameSurface(SDL_Window* window, bool* fresh);
+// Sends that block of the surface to the window, without waiting for the server.
+void X11SendFrame(const Rect& block);
 // Sends what is buffered for the X server; nothing where there is no X connection.
 void FlushX11();
 // Waits for the X server's input, left milliseconds at most (without end if negative), and

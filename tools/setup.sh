@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev libturbojpeg0-dev
-  fonts-liberation xfonts-base
+  libx11-dev libxext-dev fonts-liberation xfonts-base
 )
 if [ "${1:-}" = "--tests" ]; then
   # GoogleTest and Benchmark; clang with its fuzzer runtime, clang-format for tools/format.sh;
