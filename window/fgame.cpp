@@ -53,6 +53,7 @@ void Settle() {
     clockHeld = hold;
     const Millis now = MonotonicMillis();
     if (hold) {
+      DropTakenTick();  // a pause struck, or a focus lost, before a tick comes first
       PauseTimerClock(now);
     } else {
       ResumeTimerClock(now);

@@ -79,8 +79,8 @@ class RestTest : public SaunaTest {
 };
 
 TEST_F(RestTest, ARestedGameShowsAndGoesOnAsOneThatNeverRested) {
-  auto keys = [this](std::initializer_list<GameKey> held, bool down) {
-    return [this, held, down] {
+  auto keys = [this](std::initializer_list<GameKey> keyList, bool down) {
+    return [this, held = std::vector<GameKey>(keyList), down] {
       for (GameKey key : held) down ? Hold(key) : Release(key);
     };
   };
