@@ -2,8 +2,10 @@
 
 #include "engine/motor.h"
 #include "game/game.h"
+#include "game/score.h"
 #include "platform/random.h"
 #include "platform/system.h"
+#include "window/demo.h"
 #include "window/fgame.h"
 
 namespace kv::mGame {
@@ -92,7 +94,9 @@ bool SaunaRules(double& needleAngle) {
 }  // namespace
 
 void GameTick() {
-  platform::Randomize(platform::TimeOfDay());
+  const GameState before = State;
+  // The time of day, or in a replay the recorded one.
+  platform::Randomize(demo::TickSeed());
 
   if (State.Mode == ModeSwim) {
     SwimTick();
@@ -100,6 +104,7 @@ void GameTick() {
     double needleAngle = 0;  // a lost game's needle hangs straight down
     if (State.Playing == False || SaunaRules(needleAngle)) DrawScene(needleAngle);
   }
+  ScoreTick(before);
   if (State.Playing == False) fGame::GameLost();
 }
 

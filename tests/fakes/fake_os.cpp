@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/demofile.h"
 #include "platform/random.h"
 #include "platform/sound.h"
 #include "platform/system.h"
@@ -22,6 +23,7 @@ namespace kv::platform {
 using fake::os;
 
 [[noreturn]] void Fatal(std::string_view error) {
+  FlushRecording();
   std::fprintf(stderr, "kiuvola2004: run-time error: %.*s\n", static_cast<int>(error.size()),
                error.data());
   std::fflush(stderr);

@@ -71,6 +71,9 @@ void SaunaTest::TearDown() { std::filesystem::remove_all(folder); }
 
 void SaunaTest::Boot(bool start) {
   fake::Reset();
+  // The scores and demos a lost game keeps go into the test's own folder.
+  setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
   fake::os.programFolder = folder;
   fake::os.timeOfDay = 43200.0f;
   fake::os.title = "Kiuvola 2004";  // as the window opens
