@@ -34,7 +34,11 @@ void ScoreTick(const GameState& before) {
   if (before.Mode == ModeSauna && State.Mode == ModeSwim) banked += points;
 }
 
-std::int32_t GameScore() { return fixed ? fixedScore : banked + State.Points.Value(); }
+std::int32_t GameScore() {
+  if (fixed) return fixedScore;
+  // During a swim the round's points are banked already.
+  return banked + (State.Mode == ModeSwim ? 0 : State.Points.Value());
+}
 std::int64_t GameTicks() { return ticks; }
 bool ScoreFixed() { return fixed; }
 

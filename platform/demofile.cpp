@@ -24,9 +24,7 @@ void PutU32(std::string& out, std::uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
 }
 
-bool KnownKind(std::uint8_t byte) {
-  return byte < 0x80 || (byte >= 0x81 && byte <= 0x85);
-}
+bool KnownKind(std::uint8_t byte) { return byte < 0x80 || (byte >= 0x81 && byte <= 0x85); }
 
 std::string Where(std::size_t offset, std::size_t ticks) {
   return "at byte " + std::to_string(offset) + ", after tick " + std::to_string(ticks);

@@ -19,12 +19,12 @@ constexpr std::size_t kTickBytes = 5;
 constexpr int kPollsRecorded = 7;
 
 Mode mode = Mode::Live;
-std::string game;        // the current game's demo
-bool gameOpen = false;   // events still go into it
-int polls = 0;           // key polls so far in this main tick
-DemoEvent tick;          // a replayed main tick's seed and answers
+std::string game;       // the current game's demo
+bool gameOpen = false;  // events still go into it
+int polls = 0;          // key polls so far in this main tick
+DemoEvent tick;         // a replayed main tick's seed and answers
 Demo played;
-std::size_t next = 0;    // the next of played.events
+std::size_t next = 0;  // the next of played.events
 std::size_t ticksPlayed = 0;
 
 DemoHeader Header(int speed) {

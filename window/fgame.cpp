@@ -56,6 +56,7 @@ std::string lostTitle = kLostTitle;
 // demo's next main tick each.
 int ticksLetThrough = 0;
 bool replayEnded = false;
+bool timing = false;  // a timed replay has started
 std::chrono::steady_clock::time_point timedFrom;
 
 // Pauses or resumes the timers' clock and sets the title, as the state above asks.
@@ -336,6 +337,7 @@ Event NextEvent() {
       const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
       CreateGameWindow(WindowSpec{"Kiuvola 2004", kClientWidth, kClientHeight, icon.c_str(),
                                   settings.scale, settings.fullscreen});
+      if (title != kTitle) SetWindowTitle(title.c_str());  // a replay's, from the start
       stage = Stage::Loaded;
       return Event::Load;  // a picture that cannot be read ends the program here, unseen
     }
@@ -346,24 +348,27 @@ Event NextEvent() {
     case Stage::Running:
       // The sound is made ready once the first tick has run: that tick can play none (the heat
       // starts in range, the bucket full), and the first frame need not wait for the device.
-      if (demo::CurrentMode() == demo::Mode::Time) {
-        // As fast as it goes, silent: the demo's events one after another, no clock.
-        if (demo::TicksPlayed() == 0) timedFrom = std::chrono::steady_clock::now();
-        while (!closed) {
-          const std::optional<DemoEvent> next = demo::NextPlayed();
-          if (!next) {
-            EndReplay();
-            break;
-          }
-          if (const std::optional<Event> event = EventOf(*next)) return *event;
-        }
-        return Event::Closed;
-      }
       if (mainTicked && !soundReady) {
         InitSound();
         soundReady = true;
       }
       break;
+  }
+  if (demo::CurrentMode() == demo::Mode::Time) {
+    // As fast as it goes, silent: the demo's events one after another, with no clock.
+    if (!timing) {
+      timing = true;
+      timedFrom = std::chrono::steady_clock::now();
+    }
+    while (!closed) {
+      const std::optional<DemoEvent> next = demo::NextPlayed();
+      if (!next) {
+        EndReplay();
+        break;
+      }
+      if (const std::optional<Event> event = EventOf(*next)) return *event;
+    }
+    return Event::Closed;
   }
   for (;;) {
     if (closed) return Event::Closed;

@@ -1,10 +1,11 @@
 #include "window/scores.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/file.h"
 #include "platform/keep.h"
@@ -85,8 +86,8 @@ Found Load(const std::string& table, std::vector<Game>& games, std::FILE* err, b
   std::string why;
   TableRead read = TableRead::Damaged;
   if (failed == 0) {
-    read = ParseTable(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), games, why);
+    read = ParseTable(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                      games, why);
   } else {
     why = std::strerror(failed);
   }
@@ -259,8 +260,8 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
 }
 
 std::string LostTitle(std::int32_t points, const Entry& entry) {
-  std::string title = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: " + std::to_string(points) +
-                      " pistett\u00e4";
+  std::string title =
+      "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: " + std::to_string(points) + " pistett\u00e4";
   if (entry.tableKept) {
     title += entry.record ? ", uusi enn\u00e4tys!" : ", paras " + std::to_string(entry.best);
   }

@@ -1,6 +1,8 @@
 #include "fakes/fake_os.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,10 +36,21 @@ const std::string& ProgramFolder() { return os.programFolder; }
 float TimeOfDay() { return os.timeOfDay; }
 Millis MonotonicMillis() { return os.monotonic; }
 
-void Randomize(float seed) { os.seeds.push_back(seed); }
+namespace {
+std::uint64_t seeded = 0;
+}  // namespace
+
+void Randomize(float seed) {
+  os.seeds.push_back(seed);
+  seeded = std::bit_cast<std::uint32_t>(seed) * 0x9E3779B97F4A7C15ULL;
+}
 
 float Rnd() {
   ++os.drawsTaken;
+  if (os.drawsFromSeed) {
+    seeded = seeded * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<float>(seeded >> 40) * (1.0f / 16777216.0f);
+  }
   if (os.draws.empty()) return os.drawWhenEmpty;
   const float draw = os.draws.front();
   os.draws.pop_front();

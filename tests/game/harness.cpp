@@ -118,13 +118,16 @@ void RunProgram(fGame::Event event) {
 void SaunaTest::Step() {
   ++fake::os.monotonic;
   while (auto timer = platform::TakeDueTimer(fake::os.monotonic)) {
-    const std::optional<fGame::Event> event =
-        fGame::Answer(platform::Event{platform::EventKind::TimerTick, *timer});
-    if (!event) continue;
-    if (*event == fGame::Event::MainTick) mainTicks.push_back(fake::os.monotonic);
-    if (*event == fGame::Event::Timer1Tick) steamTicks.push_back(fake::os.monotonic);
-    if (*event == fGame::Event::Timer2Tick) whiskTicks.push_back(fake::os.monotonic);
-    RunProgram(*event);
+    // In a replay, a tick of the clock lets through the demo's events up to its next main tick.
+    for (std::optional<fGame::Event> event =
+             fGame::Answer(platform::Event{platform::EventKind::TimerTick, *timer});
+         event && !fGame::Closed(); event = fGame::Replayed()) {
+      if (*event == fGame::Event::MainTick) mainTicks.push_back(fake::os.monotonic);
+      if (*event == fGame::Event::Timer1Tick) steamTicks.push_back(fake::os.monotonic);
+      if (*event == fGame::Event::Timer2Tick) whiskTicks.push_back(fake::os.monotonic);
+      RunProgram(*event);
+      if (onEvent) onEvent(*event);
+    }
     if (fGame::Closed()) break;
   }
 }
@@ -142,8 +145,10 @@ void SaunaTest::RunFor(platform::Millis ms) {
 }
 
 void SaunaTest::Send(platform::EventKind kind) {
-  if (const std::optional<fGame::Event> event = fGame::Answer(platform::Event{kind}))
+  if (const std::optional<fGame::Event> event = fGame::Answer(platform::Event{kind})) {
     RunProgram(*event);
+    if (onEvent) onEvent(*event);
+  }
 }
 
 void SaunaTest::Draws(std::initializer_list<float> draws) {
