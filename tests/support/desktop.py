@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import time
 
-import xvfb
+import xvfb  # tools/xvfb.py: whoever imports this module puts tools/ on the path too
 
 TITLE = "Kiuvola 2004"
 GAME_SIZE = (800, 600)
