@@ -1,5 +1,7 @@
 // The game's score across its rounds, fixed on the tick that loses the game, and what enters the
 // best scores: lost games only, never one ended otherwise.
+#include "game/score.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "game/harness.h"
-#include "game/score.h"
 #include "support/fixtures.h"
 #include "window/scores.h"
 
@@ -73,8 +74,9 @@ TEST_F(ScoreTest, RoundsAddUpAtTheirSwimsAndTheLossFixesTheScore) {
   EXPECT_EQ(games[0].level, 2);
   EXPECT_EQ(games[0].ticks, ticks);
   EXPECT_EQ(games[0].speed, 100);
-  EXPECT_EQ(fake::os.title, "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 84 pistett\u00e4, uusi "
-                            "enn\u00e4tys! (F2: uusi peli)");
+  EXPECT_EQ(fake::os.title,
+            "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 84 pistett\u00e4, uusi "
+            "enn\u00e4tys! (F2: uusi peli)");
 }
 
 TEST_F(ScoreTest, ALossOnTheTickThatMeetsTheTargetIsFixedBeforeItsSwim) {

@@ -79,8 +79,7 @@ TEST(ScoreTable, ReadsItsOwnTextAndRefusesAnyOther) {
       {"a demo in another folder", head + "2\t1\t1\t100\t2026-12-18T21:30:05Z\t../x\n",
        TableRead::Damaged},
       {"a blank line", head + "\n", TableRead::Damaged},
-      {"a carriage return", head + "2\t1\t1\t100\t2026-12-18T21:30:05Z\t-\r\n",
-       TableRead::Damaged},
+      {"a carriage return", head + "2\t1\t1\t100\t2026-12-18T21:30:05Z\t-\r\n", TableRead::Damaged},
       {"points above 16 bits", head + "40000\t1\t1\t100\t2026-12-18T21:30:05Z\t-\n",
        TableRead::Read},
   };
@@ -124,15 +123,18 @@ TEST(ScoreTable, KeepsTenForEachSpeedTheEarlierFirstAmongEquals) {
 
 TEST(ScoreTable, LostTitles) {
   Entry entry;
-  EXPECT_EQ(LostTitle(12, entry), "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 12 pistett\u00e4 (F2: uusi peli)")
+  EXPECT_EQ(LostTitle(12, entry),
+            "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 12 pistett\u00e4 (F2: uusi peli)")
       << "scores not kept: the points alone";
   entry.tableKept = true;
   entry.best = 80;
-  EXPECT_EQ(LostTitle(12, entry),
-            "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 12 pistett\u00e4, paras 80 (F2: uusi peli)");
+  EXPECT_EQ(
+      LostTitle(12, entry),
+      "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 12 pistett\u00e4, paras 80 (F2: uusi peli)");
   entry.record = true;
-  EXPECT_EQ(LostTitle(100000, entry), "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 100000 "
-                                      "pistett\u00e4, uusi enn\u00e4tys! (F2: uusi peli)");
+  EXPECT_EQ(LostTitle(100000, entry),
+            "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 100000 "
+            "pistett\u00e4, uusi enn\u00e4tys! (F2: uusi peli)");
 }
 
 // The table's folder under XDG_DATA_HOME, and what the game said on stderr.
@@ -174,7 +176,8 @@ class ScoreFile : public testing::Test {
   }
   std::vector<std::string> Demos() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder + "/demos")) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(folder + "/demos"))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
