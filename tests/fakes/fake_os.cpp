@@ -40,16 +40,20 @@ namespace {
 std::uint64_t seeded = 0;
 }  // namespace
 
+// The real generator's own steps (platform/random.cpp), so that a game recorded by the real
+// game draws here what it drew there.
 void Randomize(float seed) {
   os.seeds.push_back(seed);
-  seeded = std::bit_cast<std::uint32_t>(seed) * 0x9E3779B97F4A7C15ULL;
+  seeded = std::bit_cast<std::uint32_t>(seed) * 0x2545F4914F6CDD1DULL;
 }
 
 float Rnd() {
   ++os.drawsTaken;
   if (os.drawsFromSeed) {
-    seeded = seeded * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<float>(seeded >> 40) * (1.0f / 16777216.0f);
+    std::uint64_t z = (seeded += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<float>((z ^ (z >> 31)) >> 40) * (1.0f / 16777216.0f);
   }
   if (os.draws.empty()) return os.drawWhenEmpty;
   const float draw = os.draws.front();

@@ -17,8 +17,8 @@ struct Os {
   platform::Millis monotonic = 0;
   std::deque<float> draws;     // the next answers of Rnd, in order
   float drawWhenEmpty = 0.5f;  // answered once the script runs out
-  // Instead of the script: draws that follow from the last seed, as the real generator's do, so
-  // that a replay's recorded seeds give the recorded draws.
+  // Instead of the script: the real generator's draws from the last seed, so that a replay's
+  // recorded seeds give the recorded draws.
   bool drawsFromSeed = false;
   int drawsTaken = 0;
   std::vector<float> seeds;         // every Randomize, in order

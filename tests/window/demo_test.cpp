@@ -46,13 +46,20 @@ bool Parse(const std::string& bytes, Demo& demo, std::string& error) {
 TEST(DemoFormat, EventsComeBackAsWritten) {
   std::string bytes = Header(1, "1.0", 50);
   const DemoEvent events[] = {
-      {DemoKind::MainTick, 0x7F, 43200.5f}, {DemoKind::SteamTick, 0, 0},
-      {DemoKind::WhiskTick, 0, 0},          {DemoKind::MainTick, 0x05, -0.0f},
-      {DemoKind::Pause, 0, 0},              {DemoKind::Resume, 0, 0},
-      {DemoKind::NewGame, 0, 0},            {DemoKind::MainTick, 0, 86399.99f},
+      {DemoKind::MainTick, 0x7F, 43200.5f},
+      {DemoKind::SteamTick, 0, 0},
+      {DemoKind::WhiskTick, 0, 0},
+      {DemoKind::MainTick, 0x05, -0.0f},
+      {DemoKind::Pause, 0, 0},
+      {DemoKind::Resume, 0, 0},
+      {DemoKind::NewGame, 0, 0},
+      {DemoKind::MainTick, 0, 86399.99f},
   };
   for (const DemoEvent& e : events) platform::AppendDemoEvent(bytes, e);
-  EXPECT_EQ(bytes.substr(0, 16), std::string("KIUVDEMO\x01\x00\x03" "1.0\x32", 15) + '\x7F');
+  EXPECT_EQ(bytes.substr(0, 16), std::string("KIUVDEMO\x01\x00\x03"
+                                             "1.0\x32",
+                                             15) +
+                                     '\x7F');
   Demo demo;
   std::string error;
   ASSERT_TRUE(Parse(bytes, demo, error)) << error;
@@ -195,11 +202,11 @@ class DemoTest : public SaunaTest, public testing::WithParamInterface<int> {
     demoPath = folder + "/run.kvdemo";
     onEvent = [this](fGame::Event event) {
       const platform::Image& screen = fake::os.screen;
-      const std::size_t hash =
-          screen.Empty() ? 0
-                         : std::hash<std::string_view>()(std::string_view(
-                               reinterpret_cast<const char*>(screen.pixels.data()),
-                               screen.pixels.size() * sizeof screen.pixels[0]));
+      const std::size_t hash = screen.Empty()
+                                   ? 0
+                                   : std::hash<std::string_view>()(std::string_view(
+                                         reinterpret_cast<const char*>(screen.pixels.data()),
+                                         screen.pixels.size() * sizeof screen.pixels[0]));
       moments.push_back(Moment{event, hash, state, fake::os.played.size(), fake::os.soundsStopped});
     };
   }
@@ -292,7 +299,8 @@ TEST_P(DemoTest, AReplayShowsAndPlaysWhatTheRunDid) {
   // Across rounds, with sounds, a new game and a loss.
   std::size_t swims = 0;
   for (std::size_t i = 1; i < recorded.size(); ++i)
-    swims += recorded[i].state.Mode == mGame::ModeSwim && recorded[i - 1].state.Mode == mGame::ModeSauna;
+    swims +=
+        recorded[i].state.Mode == mGame::ModeSwim && recorded[i - 1].state.Mode == mGame::ModeSauna;
   EXPECT_GE(swims, 2u);
   EXPECT_GT(recorded.back().sounds, 2u);
   EXPECT_GT(recorded.back().stops, 0);
@@ -319,12 +327,12 @@ TEST_P(DemoTest, TheTablesDemoReplaysItsGame) {
   const std::string data = folder + "/data/kiuvola2004";
   std::vector<scores::Game> games;
   std::string why;
-  ASSERT_EQ(scores::ParseTable(ReadFile(data + "/scores.tsv"), games, why),
-            scores::TableRead::Read)
+  ASSERT_EQ(scores::ParseTable(ReadFile(data + "/scores.tsv"), games, why), scores::TableRead::Read)
       << why;
   // The first game may have been lost before the F2, and then it has a demo of its own too.
   ASSERT_FALSE(games.empty());
-  const scores::Game& last = games.back().ended >= games.front().ended ? games.back() : games.front();
+  const scores::Game& last =
+      games.back().ended >= games.front().ended ? games.back() : games.front();
   ASSERT_NE(last.demo, "-");
   // The last game: from the F2 on, to its loss.
   std::size_t from = 0;
@@ -337,7 +345,8 @@ TEST_P(DemoTest, TheTablesDemoReplaysItsGame) {
   const std::vector<Moment> replayed = Replay(data + "/demos/" + last.demo, 100);
   ASSERT_EQ(replayed.size(), lossAt + 1 - from) << "the game to the tick that lost it";
   for (std::size_t i = 0; i < replayed.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&replayed[i].state, &recorded[from + i].state, sizeof(mGame::GameState)), 0)
+    EXPECT_EQ(std::memcmp(&replayed[i].state, &recorded[from + i].state, sizeof(mGame::GameState)),
+              0)
         << i;
     EXPECT_EQ(replayed[i].screen, recorded[from + i].screen) << i;
   }
