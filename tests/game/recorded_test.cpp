@@ -78,13 +78,12 @@ TEST_P(RecordedGame, ReplaysToItsChecks) {
   RunFor(100);
   ASSERT_EQ(mainTicks.size(), ticks);
   EXPECT_EQ(fake::os.title, "Kiuvola 2004 \u2013 toisto p\u00e4\u00e4ttyi");
-  const std::string end = "end score " + std::to_string(mGame::GameScore()) + " points " +
-                          std::to_string(state.Points.Value()) + " level " +
-                          std::to_string(state.Level.Value()) + " temperature " +
-                          std::to_string(state.Temperature.Value()) + " water " +
-                          std::to_string(state.Water.Value()) + " playing " +
-                          std::to_string(state.Playing.Value()) + " ticks " +
-                          std::to_string(ticks) + "\n";
+  const std::string end =
+      "end score " + std::to_string(mGame::GameScore()) + " points " +
+      std::to_string(state.Points.Value()) + " level " + std::to_string(state.Level.Value()) +
+      " temperature " + std::to_string(state.Temperature.Value()) + " water " +
+      std::to_string(state.Water.Value()) + " playing " + std::to_string(state.Playing.Value()) +
+      " ticks " + std::to_string(ticks) + "\n";
   const std::string found = "# kiuvola2004 demo checks 1\n" + end + checks;
   const char* update = std::getenv("KIUVOLA_UPDATE_DEMO_CHECKS");
   if (update != nullptr && std::string(update) == "1") {
@@ -96,8 +95,7 @@ TEST_P(RecordedGame, ReplaysToItsChecks) {
 
 // The three that the rules' ends need: a game that reached level 3, one lost to the cold, one
 // ended by a throw from an empty bucket.
-INSTANTIATE_TEST_SUITE_P(Demos, RecordedGame,
-                         testing::Values("level3", "cold", "empty-bucket"),
+INSTANTIATE_TEST_SUITE_P(Demos, RecordedGame, testing::Values("level3", "cold", "empty-bucket"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name)
