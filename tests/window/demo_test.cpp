@@ -277,6 +277,16 @@ class DemoTest : public SaunaTest, public testing::WithParamInterface<int> {
     // The player's game keys do nothing.
     Hold(GameKey::Space);
     Hold(GameKey::I);
+    RunFor(1000);
+    // F2 is the player's: a replay has only the demo's new games. P holds it, as in play.
+    Send(EventKind::NewGame);
+    Send(EventKind::Pause);
+    EXPECT_EQ(fake::os.title, "Kiuvola 2004 \u2013 tauko (P)");
+    const std::size_t held = moments.size();
+    RunFor(2000);
+    EXPECT_EQ(moments.size(), held) << "the replay ran on while paused";
+    Send(EventKind::Pause);
+    EXPECT_EQ(fake::os.title, "Kiuvola 2004 \u2013 toisto");
     for (int second = 0; second < 600 && fake::os.title != kEnded; ++second) RunFor(1000);
     EXPECT_EQ(fake::os.title, kEnded);
     return moments;
