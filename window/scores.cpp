@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/file.h"
 #include "platform/keep.h"
@@ -116,6 +117,16 @@ Found Load(const std::string& table, std::vector<Game>& games, std::FILE* err, b
 
 unsigned demosNamed = 0;
 
+// New files that a game killed while writing left behind: under the lock no other is being
+// written, so every one there is stale.
+void RemoveStale(const std::string& folder) {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, failed)) {
+    const std::string name = entry.path().filename();
+    if (name.find(".new-") != std::string::npos) std::filesystem::remove(entry.path(), failed);
+  }
+}
+
 }  // namespace
 
 TableRead ParseTable(std::string_view text, std::vector<Game>& games, std::string& why) {
@@ -213,6 +224,8 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
     Say(err, "scores are not kept: " + error);
     return entry;
   }
+  RemoveStale(folder);
+  RemoveStale(demos);
   std::vector<Game> games;
   if (Load(table, games, err, true) == Found::Refused) {
     platform::Unlock(lock);

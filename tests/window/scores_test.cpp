@@ -333,6 +333,11 @@ TEST_F(ScoreFile, AWriterKilledMidwayLeavesAWholeTable) {
         << "round " << round << ": " << why;
     ASSERT_FALSE(games.empty());
   }
+  // What the killed writers left half-written goes with the next update.
+  Enter(5);
+  for (const std::string& in : {folder, folder + "/demos"})
+    for (const auto& e : fs::directory_iterator(in))
+      EXPECT_EQ(e.path().filename().string().find(".new-"), std::string::npos) << e.path();
 }
 
 TEST_F(ScoreFile, PrintTableShowsEachSpeedOrSaysThereAreNone) {
