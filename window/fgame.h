@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,13 @@ unsigned SurfacesMade();
 
 // The game is lost: the title says so, until a new game.
 void GameLost();
+// The game was lost with this score, fixed on the tick that lost it: the best scores take it
+// (unless in a replay), and the title after the loss names it.
+void GameOver(std::int32_t points, int level, std::int64_t ticks);
+
+// In a replay, the demo's next event that the clock has let through, if any: a main tick of the
+// clock lets the demo's events through up to its next main tick.
+std::optional<Event> Replayed();
 
 // P: paused, or going again. While paused the timers' clock stands still and the title says so.
 void TogglePause();
@@ -89,7 +97,8 @@ void StartTimer(platform::TimerId timer);
 // buffer's rectangles in changed are new; with none, nothing is sent.
 void ShowDisplay(const std::vector<platform::Rect>& changed);
 
-// Closes the window, which ends the program: the timers stop, and the next event is Closed.
+// Closes the window, which ends the program: the timers stop, and the next event is Closed. In a
+// replay, the game's close (Escape in the recorded run) ends the replay instead.
 void Close();
 bool Closed();
 
