@@ -12,7 +12,12 @@ struct Options {
   bool fullscreen = false;  // --fullscreen
   bool paused = false;      // --paused: start paused on the first frame
   bool pauseUnfocused =
-      false;  // --pause-unfocused: also pause while the window has no keyboard focus
+      false;                // --pause-unfocused: also pause while the window has no keyboard focus
+  bool speedGiven = false;  // --speed was given (a replay otherwise runs at its recorded speed)
+  bool scores = false;      // --scores: print the best scores and exit
+  std::string record;       // --record FILE: record the run as a demo
+  std::string play;         // --play FILE: replay a demo
+  std::string timedemo;     // --timedemo FILE: replay a demo as fast as it goes, and time it
 };
 
 struct CommandLine {

@@ -8,10 +8,13 @@ Needs a build with -DKIUVOLA_TESTS=ON (for xprobe). Prints the median, the 90th 
 the worst, in milliseconds, and asserts nothing."""
 
 import argparse
+import atexit
 import os
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 import xvfb  # tools/xvfb.py, beside this script
@@ -20,10 +23,18 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 POINT = "402,102"  # a pixel of the sauna picture, inside the display's edge; steam lights it
 
 
+KEPT = tempfile.mkdtemp(prefix="kiuvola-measure-")  # the measured games' scores and demos
+atexit.register(shutil.rmtree, KEPT, True)
+
+
 def environment(display, audio=None):
+    """The game's environment: this display alone, the sound driver given, and what the game
+    keeps (scores, demos, settings) in a folder of the measurement's own, not the player's."""
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("SDL_") and k not in ("WAYLAND_DISPLAY", "XAUTHORITY")}
     env["DISPLAY"] = display
+    env["XDG_DATA_HOME"] = os.path.join(KEPT, "data")
+    env["XDG_CONFIG_HOME"] = os.path.join(KEPT, "config")
     if audio:
         env["SDL_AUDIODRIVER"] = audio
     return env

@@ -1,11 +1,17 @@
 #include "window/fgame.h"
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <string>
 
+#include "platform/demofile.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "window/demo.h"
+#include "window/scores.h"
 
 namespace kv::fGame {
 
@@ -28,6 +34,8 @@ constexpr const char* kProgramName = "kiuvola2004";
 constexpr const char* kTitle = "Kiuvola 2004";
 constexpr const char* kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
 constexpr const char* kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
+constexpr const char* kReplayTitle = "Kiuvola 2004 \u2013 toisto";
+constexpr const char* kReplayEndedTitle = "Kiuvola 2004 \u2013 toisto p\u00e4\u00e4ttyi";
 
 constexpr Colour kButtonFace = 0xC8D0D4;  // the classic grey of a form and its picture boxes
 
@@ -44,7 +52,15 @@ bool unfocused = false;           // counts only with --pause-unfocused
 bool holdAfterFirstTick = false;  // --paused, until the first tick of `main`
 bool clockHeld = false;
 bool frameHolds = false;     // FrameHolds, until a new game
-const char* title = kTitle;  // the title the window has
+std::string title = kTitle;  // the title the window has
+std::string lostTitle = kLostTitle;
+
+// A replay: the main ticks of the clock let the demo's events through, up to and including the
+// demo's next main tick each.
+int ticksLetThrough = 0;
+bool replayEnded = false;
+bool timing = false;  // a timed replay has started
+std::chrono::steady_clock::time_point timedFrom;
 
 // Pauses or resumes the timers' clock and sets the title, as the state above asks.
 void Settle() {
@@ -52,6 +68,7 @@ void Settle() {
   if (hold != clockHeld) {
     clockHeld = hold;
     const Millis now = MonotonicMillis();
+    demo::Note(hold ? DemoKind::Pause : DemoKind::Resume);
     if (hold) {
       DropTakenTick();  // a pause struck, or a focus lost, before a tick comes first
       PauseTimerClock(now);
@@ -60,10 +77,14 @@ void Settle() {
       ForgetPresses();  // what was struck while paused is not play
     }
   }
-  const char* wanted = clockHeld ? kPausedTitle : lost ? kLostTitle : kTitle;
+  const std::string& wanted = clockHeld           ? kPausedTitle
+                              : replayEnded       ? kReplayEndedTitle
+                              : demo::Replaying() ? kReplayTitle
+                              : lost              ? lostTitle
+                                                  : kTitle;
   if (wanted != title && !closed) {
     title = wanted;
-    SetWindowTitle(title);
+    SetWindowTitle(title.c_str());
   }
 }
 
@@ -73,10 +94,13 @@ void StartOver() {
   StopTimer(Timer2);
   ForgetPresses();
   StopWave();
+  demo::Note(DemoKind::NewGame);
+  demo::BeginGame(settings.speed);
   lost = false;
   frameHolds = false;
   SetTimerResting(main, false);
   SetTimerResting(Timer2, false);
+  lostTitle = kLostTitle;
   pausedByKey = false;
   holdAfterFirstTick = false;
   Settle();
@@ -159,13 +183,18 @@ void Create() {
   Timer2 = CreateTimer(500, false, now);
 
   closed = false;
+  demo::BeginGame(settings.speed);
   lost = false;
   frameHolds = false;
+  lostTitle = kLostTitle;
+  ticksLetThrough = 0;
+  replayEnded = false;
   pausedByKey = false;
   unfocused = false;
   holdAfterFirstTick = settings.paused;
   clockHeld = false;
   title = kTitle;
+  if (demo::Replaying()) Settle();
   ++surfacesMade;
 }
 
@@ -187,15 +216,92 @@ void ShowDisplay(const std::vector<Rect>& changed) {
   ShowFrame(pShow.image, pBuffer.image, pShow.area, changed);
 }
 
-void Close() {
+namespace {
+
+void CloseWindow() {
   if (closed) return;
   closed = true;
   StopAllTimers();
   CloseGameWindow();
   ShutdownSound();  // after the window: with no sound card it may wait on SDL for a moment
+  CloseRecording();
+}
+
+// The demo has no more events: a replay keeps its last frame, a timed one reports and ends.
+void EndReplay() {
+  if (replayEnded) return;
+  replayEnded = true;
+  ticksLetThrough = 0;
+  if (demo::CurrentMode() == demo::Mode::Time) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - timedFrom).count();
+    const double ticks = static_cast<double>(demo::TicksPlayed());
+    std::printf("timedemo: %zu ticks in %.3f s (%.0f ticks/s, %.1f \u00b5s a tick)\n",
+                demo::TicksPlayed(), seconds, seconds > 0 ? ticks / seconds : 0.0,
+                ticks > 0 ? seconds * 1e6 / ticks : 0.0);
+    std::fflush(stdout);
+    CloseWindow();
+    return;
+  }
+  StopAllTimers();
+  Settle();
+}
+
+std::optional<Event> EventOf(const DemoEvent& event) {
+  switch (event.kind) {
+    case DemoKind::MainTick:
+      return Event::MainTick;
+    case DemoKind::SteamTick:
+      return Event::Timer1Tick;
+    case DemoKind::WhiskTick:
+      return Event::Timer2Tick;
+    case DemoKind::NewGame:
+      StartOver();
+      return Event::NewGame;
+    case DemoKind::Pause:
+    case DemoKind::Resume:
+      return std::nullopt;  // a replay is paced by its ticks: a pause takes no time in it
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The game's own close, Escape in play: in a replay, the recorded run ended there.
+void Close() {
+  if (demo::Replaying()) {
+    EndReplay();
+    return;
+  }
+  CloseWindow();
 }
 
 bool Closed() { return closed; }
+
+std::optional<Event> Replayed() {
+  while (ticksLetThrough > 0 && !closed) {
+    const std::optional<DemoEvent> next = demo::NextPlayed();
+    if (!next) {
+      EndReplay();
+      return std::nullopt;
+    }
+    if (next->kind == DemoKind::MainTick) --ticksLetThrough;
+    if (const std::optional<Event> event = EventOf(*next)) return event;
+  }
+  return std::nullopt;
+}
+
+void GameOver(std::int32_t points, int level, std::int64_t ticks) {
+  if (demo::Replaying()) return;  // a replay never touches the scores
+  scores::Game game;
+  game.points = points;
+  game.level = level;
+  game.ticks = ticks;
+  game.speed = settings.speed;
+  const scores::Entry entry = scores::EnterGame(game, demo::GameDemo(), std::time(nullptr), stderr);
+  demo::EndGame();
+  lostTitle = scores::LostTitle(points, entry);
+}
 
 void GameLost() {
   if (lost) return;
@@ -212,6 +318,7 @@ void TogglePause() {
 bool Paused() { return clockHeld; }
 
 void FrameHolds(bool whiskShown) {
+  if (demo::Replaying()) return;  // a replay's events come with the clock's main ticks
   frameHolds = true;
   SetTimerResting(main, true);
   SetTimerResting(Timer2, !whiskShown);  // hiding a hidden whisk changes nothing
@@ -226,6 +333,7 @@ std::optional<Event> Obey(Command command) {
   if (command != Command::FullScreen) DropTakenTick();
   switch (command) {
     case Command::NewGame:
+      if (demo::Replaying()) return std::nullopt;  // the demo's new games only
       StartOver();
       return Event::NewGame;
     case Command::Pause:
@@ -235,7 +343,7 @@ std::optional<Event> Obey(Command command) {
       SetFullScreen(!FullScreen());
       return std::nullopt;
     case Command::Quit:
-      Close();
+      CloseWindow();
       return Event::Closed;
   }
   return std::nullopt;
@@ -247,6 +355,12 @@ std::optional<Event> Answer(const platform::Event& event) {
   switch (event.kind) {
     case EventKind::TimerTick: {
       const Event tick = TickOf(event.timer);
+      if (demo::Replaying()) {
+        // The side timers' ticks are the demo's, as are the game's keys.
+        if (tick != Event::MainTick || replayEnded) return std::nullopt;
+      } else if (tick != Event::MainTick) {
+        demo::Note(tick == Event::Timer1Tick ? DemoKind::SteamTick : DemoKind::WhiskTick);
+      }
       mainTicked = mainTicked || tick == Event::MainTick;
       // What a kept tick of a held frame changes, the next main tick shows.
       if (frameHolds && tick != Event::MainTick) SetTimerResting(main, false);
@@ -256,12 +370,21 @@ std::optional<Event> Answer(const platform::Event& event) {
         pausedByKey = true;
         Settle();
       }
+      if (demo::Replaying()) {
+        ++ticksLetThrough;
+        return Replayed();
+      }
       return tick;
     }
     case EventKind::Close:
-      Close();
+      CloseWindow();
       return Event::Closed;
     case EventKind::KeyDown:
+      // A replay answers Escape, which the game would have read, as the way out.
+      if (demo::Replaying() && event.key.key == Key::Escape) {
+        CloseWindow();
+        return Event::Closed;
+      }
       if (const std::optional<Command> command = CommandOf(event.key)) return Obey(*command);
       return std::nullopt;
     case EventKind::FocusLost:
@@ -286,6 +409,7 @@ Event NextEvent() {
       const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
       CreateGameWindow(NewWindow{kTitle, kClientWidth, kClientHeight, icon.c_str(), settings.scale,
                                  settings.fullscreen});
+      if (title != kTitle) SetWindowTitle(title.c_str());  // a replay's, from the start
       stage = Stage::Loaded;
       return Event::Load;  // a picture that cannot be read ends the program here, unseen
     }
@@ -295,6 +419,22 @@ Event NextEvent() {
       break;
     case Stage::Running:
       break;
+  }
+  if (demo::CurrentMode() == demo::Mode::Time) {
+    // As fast as it goes, silent: the demo's events one after another, with no clock.
+    if (!timing) {
+      timing = true;
+      timedFrom = std::chrono::steady_clock::now();
+    }
+    while (!closed) {
+      const std::optional<DemoEvent> next = demo::NextPlayed();
+      if (!next) {
+        EndReplay();
+        break;
+      }
+      if (const std::optional<Event> event = EventOf(*next)) return *event;
+    }
+    return Event::Closed;
   }
   for (;;) {
     if (closed) return Event::Closed;
@@ -310,6 +450,7 @@ Event NextEvent() {
         WakeSound();
       }
     }
+    if (const std::optional<Event> event = Replayed()) return *event;
     if (const std::optional<Event> event = Answer(WaitEvent(main))) return *event;
   }
 }

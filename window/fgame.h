@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -80,6 +81,13 @@ void GameLost();
 void FrameHolds(bool whiskShown);
 // Paused, or lost with its frame holding: no tick that runs can change what is seen or heard.
 bool Resting();
+// The game was lost with this score, fixed on the tick that lost it: the best scores take it
+// (unless in a replay), and the title after the loss names it.
+void GameOver(std::int32_t points, int level, std::int64_t ticks);
+
+// In a replay, the demo's next event that the clock has let through, if any: a main tick of the
+// clock lets the demo's events through up to its next main tick.
+std::optional<Event> Replayed();
 
 // P: paused, or going again. While paused the timers' clock stands still and the title says so.
 void TogglePause();
@@ -95,7 +103,8 @@ void StartTimer(platform::TimerId timer);
 // buffer's rectangles in changed are new; with none, nothing is sent.
 void ShowDisplay(const std::vector<platform::Rect>& changed);
 
-// Closes the window, which ends the program: the timers stop, and the next event is Closed.
+// Closes the window, which ends the program: the timers stop, and the next event is Closed. In a
+// replay, the game's close (Escape in the recorded run) ends the replay instead.
 void Close();
 bool Closed();
 

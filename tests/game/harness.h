@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ class SaunaTest : public ::testing::Test {
   fGame::Settings settings;
   // Take the ticks as the event pump does: a resting timer's pass unseen.
   bool likeThePump = false;
+  // Called after the program has run each event, for a test that watches every frame.
+  std::function<void(fGame::Event)> onEvent;
   // The real time of each tick handled, by timer.
   std::vector<platform::Millis> mainTicks, steamTicks, whiskTicks;
 

@@ -3,6 +3,7 @@
 // alike once woken.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -50,7 +51,8 @@ class RestTest : public SaunaTest {
   // Plays the script, whose steps each run the clock on by a few milliseconds.
   Run Play(bool rest, const std::vector<std::function<void()>>& script) {
     likeThePump = rest;
-    WritePictures(folder);  // as the script found them
+    WritePictures(folder);                          // as the script found them
+    std::filesystem::remove_all(folder + "/data");  // no best score from the other run
     Boot();
     Run run;
     recording = &run;
