@@ -76,9 +76,10 @@ void SaunaTest::Boot(bool start) {
   fake::os.title = "Kiuvola 2004";  // as the window opens
   platform::ReleaseAllKeys();
   mGame::State = {};
-  mainTicks.clear();
-  steamTicks.clear();
-  whiskTicks.clear();
+  // The record of the last game goes with it, its memory too: a long game's record is the test's,
+  // and must not pass for memory the game kept.
+  for (std::vector<platform::Millis>* ticks : {&mainTicks, &steamTicks, &whiskTicks})
+    std::vector<platform::Millis>().swap(*ticks);
   fGame::Configure(settings);
   fGame::Create();
   if (start) mGame::StartGame();
