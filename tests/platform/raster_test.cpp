@@ -10,17 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/page.h"
+
 namespace kv::platform {
 namespace {
 
-// A surface with drawing state of its own, as the back buffer has.
-struct Page : Surface, DrawState {};
-
-Page Paged(Surface surface) {
-  Page page;
-  static_cast<Surface&>(page) = std::move(surface);
-  return page;
-}
+using test::Page;
+using test::Paged;
 
 // Every pixel distinct and non-zero, so a misplaced or missing copy shows.
 Surface PatternSurface(int width, int height) {
