@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "platform/random.h"
-#include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/video.h"
 
@@ -41,11 +40,6 @@ float Rnd() {
   os.draws.pop_front();
   return draw;
 }
-
-void InitSound() {}
-void PlayWave(const std::string& path) { os.played.push_back(path); }
-void StopWave() { ++os.soundsStopped; }
-void ShutdownSound() {}
 
 void CreateGameWindow(const WindowSpec& window) {
   os.windowOpen = true;
