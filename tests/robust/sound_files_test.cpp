@@ -28,7 +28,8 @@ class SoundFilesTest : public SaunaTest {
     // The swim's uimaan.WAV is missing.
     WriteFile(sounds + "liian_kuuma.WAV", "");
     // A header cut off in its format chunk.
-    WriteFile(sounds + "tannehan_jaatuu.WAV", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01", 21));
+    WriteFile(sounds + "tannehan_jaatuu.WAV",
+              std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01", 21));
     // A whole header whose data chunk claims far more than the file holds, and garbage after it.
     std::string claims("RIFF", 4);
     Put32(claims, 0x7FFFFFF0);
