@@ -5,6 +5,7 @@
 
 #include "engine/motor.h"
 #include "platform/timer.h"
+#include "support/boot.h"
 #include "support/fixtures.h"
 #include "window/fgame.h"
 
@@ -70,47 +71,15 @@ void SaunaTest::SetUp() {
 void SaunaTest::TearDown() { std::filesystem::remove_all(folder); }
 
 void SaunaTest::Boot(bool start) {
-  fake::Reset();
-  fake::os.programFolder = folder;
-  fake::os.timeOfDay = 43200.0f;
-  fake::os.title = "Kiuvola 2004";  // as the window opens
-  platform::ReleaseAllKeys();
-  mGame::State = {};
   // The record of the last game goes with it, its memory too: a long game's record is the test's,
   // and must not pass for memory the game kept.
   for (std::vector<platform::Millis>* ticks : {&mainTicks, &steamTicks, &whiskTicks})
     std::vector<platform::Millis>().swap(*ticks);
-  fGame::Configure(settings);
-  fGame::Create();
+  BootGame(folder, settings, false);
+  fake::os.timeOfDay = 43200.0f;
+  fake::os.title = "Kiuvola 2004";  // as the window opens
   if (start) mGame::StartGame();
 }
-
-namespace {
-
-// What the program runs for each of the window's events, as main.cpp does.
-void RunProgram(fGame::Event event) {
-  switch (event) {
-    case fGame::Event::Load:
-      mGame::StartGame();
-      break;
-    case fGame::Event::MainTick:
-      mGame::GameTick();
-      break;
-    case fGame::Event::Timer1Tick:
-      mGame::SteamTimerTick();
-      break;
-    case fGame::Event::Timer2Tick:
-      mGame::WhiskTimerTick();
-      break;
-    case fGame::Event::NewGame:
-      mGame::NewGame();
-      break;
-    case fGame::Event::Closed:
-      break;
-  }
-}
-
-}  // namespace
 
 // One millisecond of real time, and every timer that falls due at its end.
 void SaunaTest::Step() {
@@ -122,7 +91,7 @@ void SaunaTest::Step() {
     if (*event == fGame::Event::MainTick) mainTicks.push_back(fake::os.monotonic);
     if (*event == fGame::Event::Timer1Tick) steamTicks.push_back(fake::os.monotonic);
     if (*event == fGame::Event::Timer2Tick) whiskTicks.push_back(fake::os.monotonic);
-    RunProgram(*event);
+    mGame::Run(*event);
     if (fGame::Closed()) break;
   }
 }
@@ -141,7 +110,7 @@ void SaunaTest::RunFor(platform::Millis ms) {
 
 void SaunaTest::Send(platform::EventKind kind) {
   if (const std::optional<fGame::Event> event = fGame::Answer(platform::Event{kind}))
-    RunProgram(*event);
+    mGame::Run(*event);
 }
 
 void SaunaTest::Draws(std::initializer_list<float> draws) {
