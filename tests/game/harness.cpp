@@ -113,6 +113,17 @@ void SaunaTest::Send(platform::EventKind kind) {
     mGame::Run(*event);
 }
 
+void SaunaTest::WhiskToTheSwim() {
+  Hold(GameKey::A);
+  Hold(GameKey::S);
+  for (int ticks = 0; state.Mode != mGame::ModeSwim; ++ticks) {
+    ASSERT_LT(ticks, 1000) << "no swim";
+    Tick();
+  }
+  Release(GameKey::A);
+  Release(GameKey::S);
+}
+
 void SaunaTest::Draws(std::initializer_list<float> draws) {
   fake::os.draws.insert(fake::os.draws.end(), draws.begin(), draws.end());
 }

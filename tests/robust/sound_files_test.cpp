@@ -70,12 +70,7 @@ class SoundFilesTest : public SaunaTest {
 TEST_F(SoundFilesTest, MissingEmptyAndDamagedSoundsPlayAsSilenceAndTheGameGoesOn) {
   // Missing: the swim plays through and the next level starts.
   state.Points = 70;
-  Hold(GameKey::A);
-  Hold(GameKey::S);
-  Tick();
-  Release(GameKey::A);
-  Release(GameKey::S);
-  ASSERT_EQ(state.Mode, mGame::ModeSwim);
+  WhiskToTheSwim();
   Tick(72);
   EXPECT_EQ(state.Mode, mGame::ModeSauna);
   EXPECT_EQ(state.Level, 2);
