@@ -27,6 +27,11 @@ using fake::os;
   std::_Exit(1);
 }
 
+void SetProgramNames(std::string_view program, std::string_view title) {
+  os.programName = program;
+  os.reportTitle = title;
+}
+
 const std::string& ProgramFolder() { return os.programFolder; }
 float TimeOfDay() { return os.timeOfDay; }
 Millis MonotonicMillis() { return os.monotonic; }
@@ -41,7 +46,7 @@ float Rnd() {
   return draw;
 }
 
-void CreateGameWindow(const WindowSpec& window) {
+void CreateGameWindow(const NewWindow& window) {
   os.windowOpen = true;
   os.title = window.title;
 }
