@@ -122,7 +122,7 @@ TEST(PictureCorpusDeathTest, RegressionsLoadOrAreRefused) {
 
 TEST(PictureCorpusDeathTest, ShippedPicturesLoad) {
   const std::vector<fs::path> files = FilesIn(KIUVOLA_SHIPPED_PICS);
-  if (files.empty()) GTEST_SKIP() << "no shipped pictures in " << KIUVOLA_SHIPPED_PICS;
+  ASSERT_FALSE(files.empty()) << "no shipped pictures in " << KIUVOLA_SHIPPED_PICS;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
     const std::optional<Image> decoded = DecodeFile(file);
