@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -16,6 +17,8 @@ struct Script {
   const char* name;
   const char* steps;
 };
+
+void PrintTo(const Script& script, std::ostream* os) { *os << '"' << script.steps << '"'; }
 
 const Script kScripts[] = {
     {"an untouched key is up", "_?0 _?0"},
