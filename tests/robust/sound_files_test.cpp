@@ -1,6 +1,6 @@
-// The game's sounds through the real sound code on SDL's dummy audio device: a missing, an empty
-// and a damaged file each play as silence, and the game goes on by its rules.
-#include <SDL.h>
+// The game's sounds through the real sound code on SDL's disk audio device (no sound card; what
+// would be heard goes to a file): a missing, an empty and a damaged file each play as silence,
+// and the game goes on by its rules.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,8 +21,11 @@ using platform::EventKind;
 class SoundFilesTest : public SaunaTest {
  protected:
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     SaunaTest::SetUp();
+    played = folder + "/played.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "2", 1);
     const std::string sounds = folder + "/sounds/";
     std::filesystem::create_directories(sounds);
     // The swim's uimaan.WAV is missing.
@@ -46,12 +49,16 @@ class SoundFilesTest : public SaunaTest {
     claims += std::string(37, '\x5A');
     WriteFile(sounds + "loppu_vesi.WAV", claims);
     platform::InitSound();
-    ASSERT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the dummy device did not open";
+    ASSERT_TRUE(std::filesystem::exists(played)) << "the disk device did not open";
   }
   void TearDown() override {
     platform::ShutdownSound();
+    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"})
+      unsetenv(name);
     SaunaTest::TearDown();
   }
+
+  std::string played;  // what the device was given, as it would have been heard
 
   // A lost game stays on screen, redrawn; F2 starts the next.
   void ExpectLostThenNewGame(const char* sound) {
@@ -94,6 +101,10 @@ TEST_F(SoundFilesTest, MissingEmptyAndDamagedSoundsPlayAsSilenceAndTheGameGoesOn
 
   EXPECT_FALSE(fGame::Closed());
   EXPECT_TRUE(fake::os.played.empty()) << "the sounds went to the fake, not to the sound code";
+  platform::ShutdownSound();
+  const std::string heard = ReadFile(played);
+  EXPECT_FALSE(heard.empty()) << "the device was never run";
+  EXPECT_EQ(heard.find_first_not_of('\0'), std::string::npos) << "a broken file was played";
 }
 
 }  // namespace
