@@ -23,6 +23,8 @@ Settings settings;
 
 namespace {
 
+// The program's name (the executable's, which begins its reports on stderr) and its title.
+constexpr const char* kProgramName = "kiuvola2004";
 constexpr const char* kTitle = "Kiuvola 2004";
 constexpr const char* kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
 constexpr const char* kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
@@ -74,6 +76,33 @@ void StartOver() {
   holdAfterFirstTick = false;
   Settle();
   platform::StartTimer(main, MonotonicMillis());
+}
+
+enum class Command { NewGame, Pause, FullScreen, Quit };
+
+// Letters by the layout, as the platform reports them. P is the pause alone or with Shift, not
+// as part of another program's shortcut.
+std::optional<Command> CommandOf(const KeyStroke& stroke) {
+  switch (stroke.key) {
+    case Key::F2:
+      return Command::NewGame;
+    case Key::Pause:
+      return Command::Pause;
+    case Key::P:
+      if (!stroke.ctrl && !stroke.alt) return Command::Pause;
+      return std::nullopt;
+    case Key::F11:
+      return Command::FullScreen;
+    case Key::Return:
+    case Key::KeypadEnter:
+      if (stroke.alt) return Command::FullScreen;
+      return std::nullopt;
+    case Key::Q:
+      if (stroke.ctrl) return Command::Quit;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
 }
 
 // The classic sunken edge: a grey-over-white outer ring and a dark-over-light inner one.
@@ -136,7 +165,10 @@ void Create() {
 
 unsigned SurfacesMade() { return surfacesMade; }
 
-void Configure(const Settings& wanted) { settings = wanted; }
+void Configure(const Settings& wanted) {
+  settings = wanted;
+  SetProgramNames(kProgramName, kTitle);
+}
 
 Event TickOf(TimerId timer) {
   if (timer == main) return Event::MainTick;
@@ -173,6 +205,28 @@ void TogglePause() {
 
 bool Paused() { return clockHeld; }
 
+namespace {
+
+std::optional<Event> Obey(Command command) {
+  switch (command) {
+    case Command::NewGame:
+      StartOver();
+      return Event::NewGame;
+    case Command::Pause:
+      TogglePause();
+      return std::nullopt;
+    case Command::FullScreen:
+      SetFullScreen(!FullScreen());
+      return std::nullopt;
+    case Command::Quit:
+      Close();
+      return Event::Closed;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Event> Answer(const platform::Event& event) {
   switch (event.kind) {
     case EventKind::TimerTick: {
@@ -189,19 +243,18 @@ std::optional<Event> Answer(const platform::Event& event) {
     case EventKind::Close:
       Close();
       return Event::Closed;
-    case EventKind::NewGame:
-      StartOver();
-      return Event::NewGame;
-    case EventKind::Pause:
-      TogglePause();
+    case EventKind::KeyDown:
+      if (const std::optional<Command> command = CommandOf(event.key)) return Obey(*command);
       return std::nullopt;
     case EventKind::FocusLost:
     case EventKind::FocusGained:
       unfocused = event.kind == EventKind::FocusLost;
       Settle();
       return std::nullopt;
-    case EventKind::ToggleFullScreen:
-      SetFullScreen(!FullScreen());
+    case EventKind::ManagerFullScreen:
+      // The window manager's own full screen, followed as if the player had pressed F11, so
+      // that the picture is scaled to the screen rather than left in a corner.
+      if (event.on != FullScreen()) SetFullScreen(event.on);
       return std::nullopt;
   }
   return std::nullopt;
@@ -213,8 +266,8 @@ Event NextEvent() {
     case Stage::Unopened: {
       Create();
       const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
-      CreateGameWindow(WindowSpec{"Kiuvola 2004", kClientWidth, kClientHeight, icon.c_str(),
-                                  settings.scale, settings.fullscreen});
+      CreateGameWindow(NewWindow{kTitle, kClientWidth, kClientHeight, icon.c_str(), settings.scale,
+                                 settings.fullscreen});
       stage = Stage::Loaded;
       return Event::Load;  // a picture that cannot be read ends the program here, unseen
     }

@@ -28,6 +28,11 @@ using fake::os;
   std::_Exit(1);
 }
 
+void SetProgramNames(std::string_view program, std::string_view title) {
+  os.programName = program;
+  os.reportTitle = title;
+}
+
 const std::string& ProgramFolder() { return os.programFolder; }
 float TimeOfDay() { return os.timeOfDay; }
 Millis MonotonicMillis() { return os.monotonic; }
@@ -47,7 +52,7 @@ void PlayWave(const std::string& path) { os.played.push_back(path); }
 void StopWave() { ++os.soundsStopped; }
 void ShutdownSound() {}
 
-void CreateGameWindow(const WindowSpec& window) {
+void CreateGameWindow(const NewWindow& window) {
   os.windowOpen = true;
   os.title = window.title;
 }

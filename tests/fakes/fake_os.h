@@ -26,7 +26,8 @@ struct Os {
   int soundsStopped = 0;            // every StopWave
   bool fullScreen = false;
   bool windowOpen = false;
-  std::string title;  // the last title the window was given
+  std::string title;                     // the last title the window was given
+  std::string programName, reportTitle;  // the failure report's names, as given
 };
 
 extern Os os;
