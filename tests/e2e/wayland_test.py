@@ -21,7 +21,6 @@ import weston  # noqa: E402
 EDGE_GREY = (128, 128, 128)  # the sunken edge's outer ring, along the client area's top
 EDGE_DARK = (64, 64, 64)  # its inner ring
 APP_ID = "fi.kiuvola.Kiuvola2004"
-TRIAL_ENV = {"SDL_FRAMEBUFFER_ACCELERATION": "1", "SDL_VIDEO_WAYLAND_WMCLASS": APP_ID} if os.environ.get("TRIAL") else {}  # TRIAL
 JPEG_TOLERANCE = 10
 
 
@@ -151,7 +150,6 @@ class WaylandSession(Session):
         empty = os.path.join(root, "no-programs")
         os.makedirs(empty, exist_ok=True)
         self.quiet_env = {"PATH": empty}
-        self.quiet_env.update(TRIAL_ENV)  # TRIAL
         try:
             self.weston = weston.Weston(self.x, root, size)
         except BaseException:
@@ -402,16 +400,21 @@ def report_window(root, checks):
 
 def report_cannot_draw(root, checks):
     # A display where no window can be drawn in (SDL on Wayland told from outside to do without
-    # its accelerated surface, so that windows there have none): a picture that cannot be read
-    # gives the line on stderr and exit status 1 at once, with no report window waited on.
+    # its accelerated surface, so that windows there have none): the game that cannot draw its
+    # frame, and a picture that cannot be read, each give their line on stderr and exit status 1
+    # at once, with no report window waited on.
     with WaylandSession(root) as s:
         path = os.path.join(os.path.realpath(s.folder), "pics", "mittarik.bmp")
-        os.remove(path)
-        g = s.game(extra_env={"SDL_FRAMEBUFFER_ACCELERATION": "0"})
-        status = g.wait_exit(2)
-        checks.that(status == 1, "exit status %s within 2 s (stderr %r)" % (status, g.stderr_text()))
-        expected = "kiuvola2004: run-time error: File not found: %s\n" % path
-        checks.that(g.stderr_text() == expected, "stderr %r, not %r" % (g.stderr_text(), expected))
+        cases = [("the frame", "Cannot draw in the window: the wayland driver gives it no surface"),
+                 ("a missing picture", "File not found: %s" % path)]
+        for what, error in cases:
+            if what == "a missing picture":
+                os.remove(path)
+            g = s.game(extra_env={"SDL_FRAMEBUFFER_ACCELERATION": "0"})
+            status = g.wait_exit(2)
+            checks.that(status == 1, "%s: exit status %s within 2 s (stderr %r)" % (what, status, g.stderr_text()))
+            expected = "kiuvola2004: run-time error: %s\n" % error
+            checks.that(g.stderr_text() == expected, "%s: stderr %r, not %r" % (what, g.stderr_text(), expected))
 
 
 def no_compositor(root, checks):
@@ -449,8 +452,9 @@ def no_compositor(root, checks):
 
 
 def ticks_full_screen(root, checks):
-    # The tick rate in full screen at twice the size, timed by the swims as on X11: A, S and I
-    # held, each swim 72 ticks from the lake's first frame to the sauna's return.
+    # The tick rate in full screen (--fullscreen on a 1024 x 768 output: the picture at scale 1,
+    # centred on black), timed by the swims as on X11: A, S and I held, each swim 72 ticks from
+    # the lake's first frame to the sauna's return.
     def body(g, checks):
         watch = g.watch([BG_POINTS[0]], ticks_test.SECONDS + 10)
         g.keys("keydown", "s", "keydown", "a", "keydown", "i")
@@ -463,17 +467,13 @@ def ticks_full_screen(root, checks):
             raise Spoiled("only %d whole swims in %d s" % (len(spans), ticks_test.SECONDS))
         spent = sum(end - start for start, end in spans)
         ticks = ticks_test.SWIM_TICKS * len(spans) / spent
-        print("Wayland, full screen at scale 2: %d swims of %d ticks in %.3f s = %.2f ticks/s"
+        print("Wayland, full screen: %d swims of %d ticks in %.3f s = %.2f ticks/s"
               % (len(spans), ticks_test.SWIM_TICKS, spent, ticks), flush=True)
         checks.that(ticks_test.LOW <= ticks <= ticks_test.HIGH, "%.2f ticks/s, not %g..%g"
                     % (ticks, ticks_test.LOW, ticks_test.HIGH))
+        checks.that(g.origin == (112, 84), "the picture is at %s, not centred in full screen" % (g.origin,))
 
-    class FullScreenGame(WaylandGame):
-        def find_window(self, timeout=10):
-            return super().find_window(timeout, scale=2)
-
-    with WaylandSession(root, size=(1700, 1300)) as s:
-        s.game = lambda **options: s.games.append(FullScreenGame(s, **options)) or s.games[-1]
+    with WaylandSession(root, size=(1024, 768)) as s:
         s.attempts(checks, body, tries=3, args=("--fullscreen",))
 
 

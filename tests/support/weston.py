@@ -20,7 +20,9 @@ import sys
 import tempfile
 import time
 
-import desktop
+if __name__ == "__main__":
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import desktop  # noqa: E402
 
 
 class Weston:
