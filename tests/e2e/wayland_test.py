@@ -451,26 +451,41 @@ def no_compositor(root, checks):
         checks.that(took < 2, "WAYLAND_DISPLAY=%s: took %.2f s" % (name, took))
 
 
+def swim_starts(history):
+    """The times at which the lake came on screen."""
+    starts, swimming = [], False
+    for change in history:
+        now = ticks_test.is_swim(change.colours[0])
+        if now and not swimming:
+            starts.append(change.t)
+        swimming = now
+    return starts
+
+
 def ticks_full_screen(root, checks):
     # The tick rate in full screen (--fullscreen on a 1024 x 768 output: the picture at scale 1,
-    # centred on black), timed by the swims as on X11: A, S and I held, each swim 72 ticks from
-    # the lake's first frame to the sauna's return.
+    # centred on black), timed by its pixels over 10 s of play with A, S and I held. From one
+    # swim's first frame to the next there are the swim's 72 ticks and the next round's: 46 for
+    # the second, 10 more for each after. The rounds draw a frame every tick (the points rise),
+    # so a frame that held up the ticks would show here.
     def body(g, checks):
         watch = g.watch([BG_POINTS[0]], ticks_test.SECONDS + 10)
         g.keys("keydown", "s", "keydown", "a", "keydown", "i")
         time.sleep(ticks_test.SECONDS)
         g.keys("keyup", "a", "keyup", "s", "keyup", "i")
         watch.drain()
-        watch.spoiled_if_lost_before(time.monotonic(), "the swims")
-        spans = ticks_test.swim_spans(watch.history)
-        if len(spans) < 3:
-            raise Spoiled("only %d whole swims in %d s" % (len(spans), ticks_test.SECONDS))
-        spent = sum(end - start for start, end in spans)
-        ticks = ticks_test.SWIM_TICKS * len(spans) / spent
-        print("Wayland, full screen: %d swims of %d ticks in %.3f s = %.2f ticks/s"
-              % (len(spans), ticks_test.SWIM_TICKS, spent, ticks), flush=True)
-        checks.that(ticks_test.LOW <= ticks <= ticks_test.HIGH, "%.2f ticks/s, not %g..%g"
-                    % (ticks, ticks_test.LOW, ticks_test.HIGH))
+        starts = swim_starts(watch.history)
+        watch.spoiled_if_lost_before(starts[-1] if starts else time.monotonic(), "the swims")
+        if len(starts) < 4:
+            raise Spoiled("only %d swims in %d s" % (len(starts), ticks_test.SECONDS))
+        ticks = sum(72 + 36 + 10 * n for n in range(1, len(starts)))
+        spent = starts[-1] - starts[0]
+        rate = ticks / spent
+        print("Wayland, full screen: %d ticks from the first swim to the %s in %.3f s = %.2f ticks/s"
+              % (ticks, ["", "", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth",
+                         "ninth"][min(len(starts), 9)], spent, rate), flush=True)
+        checks.that(ticks_test.LOW <= rate <= ticks_test.HIGH, "%.2f ticks/s, not %g..%g"
+                    % (rate, ticks_test.LOW, ticks_test.HIGH))
         checks.that(g.origin == (112, 84), "the picture is at %s, not centred in full screen" % (g.origin,))
 
     with WaylandSession(root, size=(1024, 768)) as s:
