@@ -133,6 +133,15 @@ class WaylandGame(e2e.Game):
         frame.x0, frame.y0 = x0, y0
         return frame
 
+    def close(self):
+        super().close()
+        # Gone from the output too, so that the next game's frame is not taken for this one's.
+        deadline = time.monotonic() + 3
+        while self.weston.proc.poll() is None and time.monotonic() < deadline:
+            if find_frame(self.output()) is None:
+                break
+            time.sleep(0.05)
+
     def watch(self, points, seconds):
         watch = WaylandWatch(self, points, seconds)
         self.watches.append(watch)
@@ -271,6 +280,44 @@ def steam(root, checks):
 
     with WaylandSession(root) as s:
         s.attempts(checks, body)
+
+
+def wait_keyboard(g, focused, timeout=5):
+    """Waits until the compositor has last told the game that its keyboard focus came (enter)
+    or went (leave), as read from the client's side of the protocol."""
+    deadline = time.monotonic() + timeout
+    while True:
+        told = re.findall(r"wl_keyboard@\d+\.(enter|leave)\(", g.stderr_text())
+        if told and (told[-1] == "enter") == focused:
+            return
+        if time.monotonic() > deadline:
+            g.output().save("wayland_focus")
+            raise Failed("the keyboard focus did not %s the game within %d s (told %s)"
+                         % ("come to" if focused else "leave", timeout, told[-4:]))
+        time.sleep(0.05)
+
+
+def focus(root, checks):
+    # The focus as the compositor tells it: with --pause-unfocused, another window in front (one
+    # of Weston's demo clients) pauses the game, which says so in its title.
+    with WaylandSession(root) as s:
+        g = s.game(args=("--pause-unfocused",), extra_env={"WAYLAND_DEBUG": "client"})
+        g.find_window()
+        wait_keyboard(g, True)
+        paused = 'set_title("Kiuvola 2004 \u2013 tauko (P)")'
+        checks.that(paused not in g.stderr_text(), "paused while it had the focus")
+        other = spawn(["weston-flower"], env=g.weston.env, stdin=subprocess.DEVNULL,
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_keyboard(g, False)
+            deadline = time.monotonic() + 2
+            while paused not in g.stderr_text() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            checks.that(paused in g.stderr_text(), "the focus went to another window, and the game "
+                        "did not pause")
+        finally:
+            other.terminate()
+            other.wait(5)
 
 
 def check_scaled(checks, g, k, corner, what):
@@ -492,7 +539,7 @@ def ticks_full_screen(root, checks):
         s.attempts(checks, body, tries=3, args=("--fullscreen",))
 
 
-CASES = {f.__name__: f for f in (first_frame, window, steam, full_screen, quit_keys, report_window,
+CASES = {f.__name__: f for f in (first_frame, window, steam, focus, full_screen, quit_keys, report_window,
                                  report_cannot_draw, no_compositor, ticks_full_screen)}
 
 if __name__ == "__main__":
