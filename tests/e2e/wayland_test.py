@@ -234,6 +234,24 @@ def first_frame(root, checks):
             g.output().save("wayland_first_frame_output")
 
 
+def driver_choice(root, checks):
+    # With both displays named and no driver, SDL takes X11: the window is on the X server, not in
+    # Weston. SDL_VIDEODRIVER=wayland takes Wayland all the same.
+    with WaylandSession(root) as s:
+        both = {"DISPLAY": s.x.display}
+        g = s.game(extra_env=both)
+        window = s.x.find_window(g.proc, timeout=10, stderr=g.stderr_text)
+        checks.that(find_frame(g.output()) is None, "both displays: the frame is in Weston's output")
+        s.x.xdo("windowfocus", "--sync", window)
+        s.x.xdo("key", "ctrl+q")
+        checks.that(g.wait_exit(3) == 0, "both displays: Ctrl+Q did not end the game on X11 with 0")
+        g = s.game(extra_env=dict(both, SDL_VIDEODRIVER="wayland"))
+        g.find_window()
+        checks.that(not s.x.visible(), "SDL_VIDEODRIVER=wayland: a window on the X server")
+        g.keys("key", "ctrl+q")
+        checks.that(g.wait_exit(3) == 0, "SDL_VIDEODRIVER=wayland: Ctrl+Q did not end the game with 0")
+
+
 def window(root, checks):
     # What the game tells the compositor, read from the client's side of the protocol: its app_id
     # (the desktop entry's id), its titles, and a size pinned to the frame's.
@@ -539,7 +557,7 @@ def ticks_full_screen(root, checks):
         s.attempts(checks, body, tries=3, args=("--fullscreen",))
 
 
-CASES = {f.__name__: f for f in (first_frame, window, steam, focus, full_screen, quit_keys, report_window,
+CASES = {f.__name__: f for f in (first_frame, driver_choice, window, steam, focus, full_screen, quit_keys, report_window,
                                  report_cannot_draw, no_compositor, ticks_full_screen)}
 
 if __name__ == "__main__":
