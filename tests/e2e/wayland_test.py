@@ -164,8 +164,10 @@ class WaylandSession(Session):
         except BaseException:
             self.x.close()
             raise
-        # Weston draws the pointer into its output: it waits in the corner, out of the way.
+        # Weston draws the pointer into its output: it waits in the corner, out of the way. Keys
+        # go to Weston's X window from the start.
         self.x.xdo("mousemove", str(size[0] - 1), str(size[1] - 1))
+        self.weston.focus()
 
     def game(self, **options):
         game = WaylandGame(self, **options)
@@ -315,24 +317,30 @@ def wait_keyboard(g, focused, timeout=5):
         time.sleep(0.05)
 
 
+def last_title(g):
+    titles = re.findall(r'xdg_toplevel@\d+\.set_title\("([^"]*)"\)', g.stderr_text())
+    return titles[-1] if titles else None
+
+
 def focus(root, checks):
     # The focus as the compositor tells it: with --pause-unfocused, another window in front (one
     # of Weston's demo clients) pauses the game, which says so in its title.
+    paused = "Kiuvola 2004 \u2013 tauko (P)"
     with WaylandSession(root) as s:
         g = s.game(args=("--pause-unfocused",), extra_env={"WAYLAND_DEBUG": "client"})
         g.find_window()
         wait_keyboard(g, True)
-        paused = 'set_title("Kiuvola 2004 \u2013 tauko (P)")'
-        checks.that(paused not in g.stderr_text(), "paused while it had the focus")
+        time.sleep(0.2)
+        checks.that(last_title(g) != paused, "paused while it has the focus: %r" % last_title(g))
         other = spawn(["weston-flower"], env=g.weston.env, stdin=subprocess.DEVNULL,
                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             wait_keyboard(g, False)
             deadline = time.monotonic() + 2
-            while paused not in g.stderr_text() and time.monotonic() < deadline:
+            while last_title(g) != paused and time.monotonic() < deadline:
                 time.sleep(0.05)
-            checks.that(paused in g.stderr_text(), "the focus went to another window, and the game "
-                        "did not pause")
+            checks.that(last_title(g) == paused, "the focus went to another window, and the game "
+                        "did not pause (its title is %r)" % last_title(g))
         finally:
             other.terminate()
             other.wait(5)

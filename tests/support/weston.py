@@ -101,8 +101,12 @@ class Weston:
             return f.read().decode(errors="replace")
 
     def focus(self):
-        """Gives Weston's X window the X keyboard focus, so that xdotool's keys reach Weston."""
-        self.x.xdo("windowfocus", "--sync", self.window)
+        """Gives Weston's X window the X keyboard focus, so that xdotool's keys reach Weston. Only
+        where it has not got it: Weston takes the focus from its Wayland window while its X
+        window has not got it, and gives it back a moment after."""
+        focused = self.x.run("xdotool", "getwindowfocus", check=False).strip()
+        if not focused.isdigit() or int(focused) != int(self.window, 16):
+            self.x.xdo("windowfocus", "--sync", self.window)
 
     def close(self):
         if self.proc.poll() is None:
