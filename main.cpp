@@ -56,26 +56,8 @@ int main(int argc, char** argv) {
       kv::fGame::Settings{o.scale, o.speed, o.fullscreen, o.paused, o.pauseUnfocused});
 
   kv::platform::ReportUnhandledFailures();
-  for (;;) {
-    switch (kv::fGame::NextEvent()) {
-      case kv::fGame::Event::Load:
-        kv::mGame::StartGame();
-        break;
-      case kv::fGame::Event::MainTick:
-        kv::mGame::GameTick();
-        break;
-      case kv::fGame::Event::Timer1Tick:
-        kv::mGame::SteamTimerTick();
-        break;
-      case kv::fGame::Event::Timer2Tick:
-        kv::mGame::WhiskTimerTick();
-        break;
-      case kv::fGame::Event::NewGame:
-        kv::mGame::NewGame();
-        break;
-      case kv::fGame::Event::Closed:
-        kv::platform::CloseRecording();
-        return 0;
-    }
+  while (kv::mGame::Run(kv::fGame::NextEvent())) {
   }
+  kv::platform::CloseRecording();
+  return 0;
 }

@@ -98,7 +98,15 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   bool fresh = false;
   SDL_Surface* const own = X11FrameSurface(shown.window.get(), &fresh);
   SDL_Surface* surface = own != nullptr ? own : SDL_GetWindowSurface(shown.window.get());
-  if (surface == nullptr) Fatal(std::string("Cannot draw in the window: ") + SDL_GetError());
+  if (surface == nullptr) {
+    // SDL 2.26 gives no reason where its driver has no surface of the kind it was told to use.
+    const std::string why = SDL_GetError();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    Fatal("Cannot draw in the window: " +
+          (why.empty() ? std::string("the ") + (driver != nullptr ? driver : "video") +
+                             " driver gives it no surface"
+                       : why));
+  }
   const bool whole = fresh || surface != shown.surfaceFilled;
   if (!whole && changed.empty()) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;

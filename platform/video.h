@@ -17,6 +17,9 @@ struct NewWindow {
   const char* iconPath;     // a BMP; magenta is transparent. Empty or missing: no icon
   int scale = 1;            // the window is scale times the client area, every pixel scale x scale
   bool fullscreen = false;  // start in full screen
+  // The desktop entry's id, by which a Wayland desktop knows the window (its app_id) and finds
+  // the entry's name and icon; null: the program's file name.
+  const char* appId = nullptr;
 };
 
 // Opens the display and creates the window, not yet shown. No display: one line on stderr that

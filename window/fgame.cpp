@@ -32,6 +32,7 @@ namespace {
 // The program's name (the executable's, which begins its reports on stderr) and its title.
 constexpr const char* kProgramName = "kiuvola2004";
 constexpr const char* kTitle = "Kiuvola 2004";
+constexpr const char* kAppId = "fi.kiuvola.Kiuvola2004";  // the desktop entry's id
 constexpr const char* kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
 constexpr const char* kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
 constexpr const char* kReplayTitle = "Kiuvola 2004 \u2013 toisto";
@@ -408,7 +409,7 @@ Event NextEvent() {
       Create();
       const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
       CreateGameWindow(NewWindow{kTitle, kClientWidth, kClientHeight, icon.c_str(), settings.scale,
-                                 settings.fullscreen});
+                                 settings.fullscreen, kAppId});
       if (title != kTitle) SetWindowTitle(title.c_str());  // a replay's, from the start
       stage = Stage::Loaded;
       return Event::Load;  // a picture that cannot be read ends the program here, unseen
