@@ -1,23 +1,56 @@
 // Kiuvola 2004: tend the sauna. The window raises the events, and the game runs what each asks.
 #include <cstdio>
+#include <string>
+#include <tuple>
 
 #include "app/options.h"
+#include "app/settings.h"
 #include "game/game.h"
 #include "platform/system.h"
 #include "window/fgame.h"
 
+namespace {
+
+// F11 and M: what the player changed, written back to the settings file.
+void KeepChanges(const std::string& file, kv::fGame::Settings& kept) {
+  const kv::fGame::Settings& now = kv::fGame::settings;
+  if (file.empty() || (now.fullscreen == kept.fullscreen && now.mute == kept.mute)) return;
+  for (const auto& [name, was, is] : {std::tuple{"fullscreen", kept.fullscreen, now.fullscreen},
+                                      std::tuple{"mute", kept.mute, now.mute}}) {
+    if (was == is) continue;
+    const std::string error = kv::app::StoreSetting(file, name, is ? "true" : "false");
+    if (!error.empty()) {
+      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n", name, error.c_str());
+    }
+  }
+  kept = now;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // The command line first: --help, --version and a bad option end the program before any window.
-  const kv::app::CommandLine command = kv::app::ParseCommandLine(argc, argv);
+  kv::app::CommandLine command = kv::app::ParseCommandLine(argc, argv);
   if (command.exitStatus) {
     std::fputs(command.output.c_str(), stdout);
     if (!command.error.empty()) std::fprintf(stderr, "%s\n", command.error.c_str());
     return std::fflush(stdout) == 0 ? *command.exitStatus : 1;
   }
 
+  // Then the settings file, each bad line named on stderr; the command line wins over it.
+  const std::string file = command.options.noConfig ? std::string() : kv::app::SettingsPath();
+  if (!file.empty()) {
+    kv::app::Options fromFile;
+    for (const std::string& problem : kv::app::LoadSettings(file, fromFile)) {
+      std::fprintf(stderr, "kiuvola2004: %s\n", problem.c_str());
+    }
+    command = kv::app::ParseCommandLine(argc, argv, fromFile);
+  }
+
   const kv::app::Options& o = command.options;
-  kv::fGame::Configure(
-      kv::fGame::Settings{o.scale, o.speed, o.fullscreen, o.paused, o.pauseUnfocused});
+  kv::fGame::Configure(kv::fGame::Settings{o.scale, o.speed, o.fullscreen, o.paused,
+                                           o.pauseUnfocused, o.mute, o.integerScale});
+  kv::fGame::Settings kept = kv::fGame::settings;
 
   kv::platform::ReportUnhandledFailures();
   for (;;) {
@@ -36,6 +69,9 @@ int main(int argc, char** argv) {
         break;
       case kv::fGame::Event::NewGame:
         kv::mGame::NewGame();
+        break;
+      case kv::fGame::Event::SettingChanged:
+        KeepChanges(file, kept);
         break;
       case kv::fGame::Event::Closed:
         return 0;

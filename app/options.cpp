@@ -24,8 +24,11 @@ constexpr std::string_view kHelp =
     "      --fullscreen       start in full screen\n"
     "      --paused           start paused on the first frame\n"
     "      --pause-unfocused  also pause while the window has no keyboard focus\n"
-    "      --help             show this help and exit\n"
-    "      --version          show the version and exit\n"
+    "      --mute             start with the sound off (M turns it on and off)\n"
+    "      --integer-scale    in full screen, scale by whole factors only\n"
+    "      --no-config        neither read nor write the settings file\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
     "\n"
     "Keys:\n"
     "  Space           throw water on the stove\n"
@@ -36,8 +39,13 @@ constexpr std::string_view kHelp =
     "  Escape          quit while playing\n"
     "  F2              a new game, at any time\n"
     "  P or Pause      pause and resume\n"
+    "  M               sound off and on\n"
     "  F11, Alt+Enter  full screen and back\n"
     "  Ctrl+Q          quit at any time\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/kiuvola2004/kiuvola2004.conf (~/.config by default),\n"
+    "one name=value a line, # for comments: speed, scale, fullscreen, mute and\n"
+    "pause-unfocused. The command line wins; F11 and M write their new state back.\n"
     "\n"
     "Exit status: 0 when the game ends normally, 1 on a run-time failure or with no\n"
     "display, 2 for a bad command line.\n";
@@ -70,9 +78,9 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--fullscreen", &Options::fullscreen},
-    {"--paused", &Options::paused},
-    {"--pause-unfocused", &Options::pauseUnfocused},
+    {"--fullscreen", &Options::fullscreen},          {"--paused", &Options::paused},
+    {"--pause-unfocused", &Options::pauseUnfocused}, {"--mute", &Options::mute},
+    {"--integer-scale", &Options::integerScale},     {"--no-config", &Options::noConfig},
 };
 
 CommandLine& Fail(CommandLine& line, const std::string& what) {
@@ -90,11 +98,12 @@ CommandLine& Print(CommandLine& line, std::string_view text) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
+CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& start) {
   CommandLine line;
+  line.options = start;
   bool optionsEnded = false;
   for (int i = 1; argv != nullptr && i < argc && argv[i] != nullptr; ++i) {
-    const std::string_view arg = argv[i];
+    std::string_view arg = argv[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       return Fail(line, "unexpected argument " + Quoted(arg));
     }
@@ -102,6 +111,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       optionsEnded = true;
       continue;
     }
+    // The two short options, each alone: -h and -V.
+    if (arg == "-h") arg = "--help";
+    if (arg == "-V") arg = "--version";
     if (arg[1] != '-') return Fail(line, "unknown option " + Quoted(arg));
 
     // "--name=value": the value is attached; "--name": it may follow as the next argument.

@@ -16,7 +16,9 @@ namespace kv::platform {
 
 namespace {
 
-std::string Reason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+std::string Reason(const std::string& what, int error) {
+  return what + ": " + std::strerror(error);
+}
 
 // An environment variable's value when it names an absolute folder, without trailing slashes;
 // empty otherwise.

@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kTitle = "Kiuvola 2004";
 constexpr const char* kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
 constexpr const char* kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
+constexpr const char* kMutedSuffix = " (\u00e4\u00e4net pois)";
 
 constexpr Colour kButtonFace = 0xC8D0D4;  // the classic grey of a form and its picture boxes
 
@@ -41,7 +42,9 @@ bool pausedByKey = false;         // P, or the start with --paused
 bool unfocused = false;           // counts only with --pause-unfocused
 bool holdAfterFirstTick = false;  // --paused, until the first tick of `main`
 bool clockHeld = false;
-const char* title = kTitle;  // the title the window has
+bool muted = false;
+Loss lostTo = Loss::WaterOut;
+std::string title = kTitle;  // the title the window has
 
 // Pauses or resumes the timers' clock and sets the title, as the state above asks.
 void Settle() {
@@ -55,11 +58,13 @@ void Settle() {
       ResumeTimerClock(now);
       ForgetPresses();  // what was struck while paused is not play
     }
+    PauseSound(hold);
   }
-  const char* wanted = clockHeld ? kPausedTitle : lost ? kLostTitle : kTitle;
+  std::string wanted = clockHeld ? kPausedTitle : lost ? kLostTitle : kTitle;
+  if (muted) wanted += kMutedSuffix;
   if (wanted != title && !closed) {
     title = wanted;
-    SetWindowTitle(title);
+    SetWindowTitle(title.c_str());
   }
 }
 
@@ -130,7 +135,11 @@ void Create() {
   unfocused = false;
   holdAfterFirstTick = settings.paused;
   clockHeld = false;
+  muted = settings.mute;
+  MuteSound(muted);
+  lostTo = Loss::WaterOut;
   title = kTitle;
+  if (muted) title += kMutedSuffix;
   ++surfacesMade;
 }
 
@@ -164,6 +173,19 @@ void GameLost() {
   lost = true;
   Settle();
 }
+
+void LostTo(Loss cause) { lostTo = cause; }
+
+std::optional<Loss> LossCause() { return lost ? std::optional<Loss>(lostTo) : std::nullopt; }
+
+void ToggleMute() {
+  muted = !muted;
+  settings.mute = muted;
+  MuteSound(muted);
+  Settle();
+}
+
+bool Muted() { return muted; }
 
 void TogglePause() {
   pausedByKey = !pausedByKey;
@@ -201,8 +223,9 @@ std::optional<Event> Answer(const platform::Event& event) {
       Settle();
       return std::nullopt;
     case EventKind::ToggleFullScreen:
-      SetFullScreen(!FullScreen());
-      return std::nullopt;
+      settings.fullscreen = !FullScreen();
+      SetFullScreen(settings.fullscreen);
+      return Event::SettingChanged;
   }
   return std::nullopt;
 }
@@ -213,7 +236,7 @@ Event NextEvent() {
     case Stage::Unopened: {
       Create();
       const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
-      CreateGameWindow(WindowSpec{"Kiuvola 2004", kClientWidth, kClientHeight, icon.c_str(),
+      CreateGameWindow(WindowSpec{title.c_str(), kClientWidth, kClientHeight, icon.c_str(),
                                   settings.scale, settings.fullscreen});
       stage = Stage::Loaded;
       return Event::Load;  // a picture that cannot be read ends the program here, unseen

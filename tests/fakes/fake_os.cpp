@@ -46,6 +46,8 @@ void InitSound() {}
 void PlayWave(const std::string& path) { os.played.push_back(path); }
 void StopWave() { ++os.soundsStopped; }
 void ShutdownSound() {}
+void PauseSound(bool paused) { os.soundPaused = paused; }
+void MuteSound(bool muted) { os.soundMuted = muted; }
 
 void CreateGameWindow(const WindowSpec& window) {
   os.windowOpen = true;

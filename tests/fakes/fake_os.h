@@ -24,6 +24,8 @@ struct Os {
   int framesSent = 0;               // those that changed a pixel on screen
   platform::Image screen;           // what the window shows, composed as the real one composes it
   int soundsStopped = 0;            // every StopWave
+  bool soundPaused = false;         // the last PauseSound
+  bool soundMuted = false;          // the last MuteSound
   bool fullScreen = false;
   bool windowOpen = false;
   std::string title;  // the last title the window was given

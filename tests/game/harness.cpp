@@ -104,6 +104,7 @@ void RunProgram(fGame::Event event) {
     case fGame::Event::NewGame:
       mGame::NewGame();
       break;
+    case fGame::Event::SettingChanged:
     case fGame::Event::Closed:
       break;
   }

@@ -334,6 +334,7 @@ def unpacked(root, checks):
     # The command line, with no display at all: it answers before it would need one.
     env = {k: v for k, v in os.environ.items() if not k.startswith("SDL_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["SDL_AUDIODRIVER"] = "dummy"
+    env["XDG_CONFIG_HOME"] = os.path.join(root, "config")  # the player's own settings untouched
     env["PATH"] = games + os.pathsep + env.get("PATH", "/usr/bin:/bin")
     elsewhere = os.path.join(root, "elsewhere")
     os.makedirs(elsewhere)

@@ -82,8 +82,7 @@ TEST(KeepFolders, FollowTheXdgVariablesAndHome) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("XDG=") + (c.xdg ? c.xdg : "(unset)") +
                  " HOME=" + (c.home ? c.home : "(unset)"));
-    ScopedEnv data("XDG_DATA_HOME", c.xdg), config("XDG_CONFIG_HOME", c.xdg),
-        home("HOME", c.home);
+    ScopedEnv data("XDG_DATA_HOME", c.xdg), config("XDG_CONFIG_HOME", c.xdg), home("HOME", c.home);
     EXPECT_EQ(DataFolder(), c.data);
     EXPECT_EQ(ConfigFolder(), c.config);
   }
@@ -195,7 +194,8 @@ TEST_F(KeepTest, SetAsideTakesAFreeName) {
     EXPECT_EQ(asides[0], base);
     EXPECT_EQ(asides[1], base + "-2");
     EXPECT_EQ(asides[2], base + "-3");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(test::ReadFile(asides[i]), "damaged " + std::to_string(i));
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(test::ReadFile(asides[i]), "damaged " + std::to_string(i));
     return;
   }
   FAIL() << "the clock's second turned over in every attempt";

@@ -58,13 +58,15 @@ def require(*tools):
 
 def clean_env(root=None):
     """The environment of a desktop session with no display of its own yet: none of SDL's
-    settings from outside, and with root a private runtime folder in it, as a login gives."""
+    settings from outside, and with root a private runtime folder in it, as a login gives, and
+    a settings folder of its own, so that no test reads or writes the player's."""
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("SDL_") and k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
     if root:
         runtime = os.path.join(root, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env["XDG_RUNTIME_DIR"] = runtime
+        env["XDG_CONFIG_HOME"] = os.path.join(root, "config")
     return env
 
 

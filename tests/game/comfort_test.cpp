@@ -1,0 +1,154 @@
+// What the player has beside the rules, continued: the sound muted and held by a pause, the
+// loss's cause kept for the full-screen panel, and F11 and M handed on to be kept.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/harness.h"
+#include "window/fgame.h"
+
+namespace kv::test {
+namespace {
+
+using platform::EventKind;
+
+const std::string kMuted = " (\u00e4\u00e4net pois)";
+const std::string kTitle = "Kiuvola 2004";
+const std::string kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
+const std::string kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
+
+using ComfortTest = SaunaTest;
+
+TEST_F(ComfortTest, MuteSilencesTheSoundAndTheTitleSaysSoInEveryState) {
+  EXPECT_FALSE(fake::os.soundMuted);
+  EXPECT_EQ(fake::os.title, kTitle);
+  Tick(3);
+  fGame::ToggleMute();
+  EXPECT_TRUE(fGame::Muted());
+  EXPECT_TRUE(fake::os.soundMuted);
+  EXPECT_TRUE(fGame::settings.mute) << "the choice is there to be kept";
+  EXPECT_EQ(fake::os.title, kTitle + kMuted);
+  Send(EventKind::Pause);
+  EXPECT_EQ(fake::os.title, kPausedTitle + kMuted);
+  Send(EventKind::Pause);
+  EXPECT_EQ(fake::os.title, kTitle + kMuted);
+
+  // Muted, the rules' calls still start: only the device plays them unheard.
+  state.Temperature = 50;
+  Tick();
+  ASSERT_EQ(state.Playing, False);
+  EXPECT_EQ(fake::os.played.back(), folder + "/sounds/tannehan_jaatuu.WAV");
+  EXPECT_EQ(fake::os.title, kLostTitle + kMuted);
+  fGame::ToggleMute();
+  EXPECT_FALSE(fake::os.soundMuted);
+  EXPECT_FALSE(fGame::settings.mute);
+  EXPECT_EQ(fake::os.title, kLostTitle);
+  // A new game keeps the player's choice.
+  fGame::ToggleMute();
+  Send(EventKind::NewGame);
+  EXPECT_TRUE(fake::os.soundMuted);
+  EXPECT_EQ(fake::os.title, kTitle + kMuted);
+}
+
+TEST_F(ComfortTest, MuteFromTheStartIsInTheFirstTitle) {
+  settings.mute = true;
+  Boot();
+  EXPECT_TRUE(fake::os.soundMuted);
+  EXPECT_TRUE(fGame::Muted());
+  EXPECT_EQ(fGame::NextEvent(), fGame::Event::Load);
+  EXPECT_EQ(fake::os.title, kTitle + kMuted) << "the window opens with it";
+}
+
+TEST_F(ComfortTest, EveryPauseHoldsTheSoundAndGoingOnResumesIt) {
+  struct Way {
+    const char* name;
+    std::function<void()> pause, resume;
+  };
+  const Way ways[] = {
+      {"P", [this] { Send(EventKind::Pause); }, [this] { Send(EventKind::Pause); }},
+      {"P, then F2", [this] { Send(EventKind::Pause); }, [this] { Send(EventKind::NewGame); }},
+      {"the focus, with --pause-unfocused", [this] { Send(EventKind::FocusLost); },
+       [this] { Send(EventKind::FocusGained); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    settings.pauseUnfocused = true;
+    Boot();
+    Tick(3);
+    EXPECT_FALSE(fake::os.soundPaused);
+    way.pause();
+    EXPECT_TRUE(fake::os.soundPaused);
+    way.resume();
+    EXPECT_FALSE(fake::os.soundPaused);
+  }
+  // Without --pause-unfocused the focus holds nothing, the sound included.
+  settings.pauseUnfocused = false;
+  Boot();
+  Tick(3);
+  Send(EventKind::FocusLost);
+  EXPECT_FALSE(fake::os.soundPaused);
+  // --paused holds it from the first frame on.
+  settings.paused = true;
+  Boot();
+  Tick(1);
+  EXPECT_TRUE(fGame::Paused());
+  EXPECT_TRUE(fake::os.soundPaused);
+}
+
+TEST_F(ComfortTest, TheLossKeepsItsCauseUntilANewGame) {
+  struct Case {
+    const char* name;
+    std::function<void()> cause;
+    fGame::Loss expected;
+  };
+  const Case cases[] = {
+      {"too cold", [this] { state.Temperature = 59; }, fGame::Loss::TooCold},
+      {"too hot", [this] { state.Temperature = 111; }, fGame::Loss::TooHot},
+      {"a throw from an empty bucket",
+       [this] {
+         state.Water = 0;
+         Hold(GameKey::Space);
+       },
+       fGame::Loss::WaterOut},
+      // Both in one tick: the empty bucket is heard last, and it is the one told.
+      {"too hot, then a throw from an empty bucket",
+       [this] {
+         state.Temperature = 111;
+         state.Water = 0;
+         Hold(GameKey::Space);
+       },
+       fGame::Loss::WaterOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Boot();
+    Tick(3);
+    EXPECT_EQ(fGame::LossCause(), std::nullopt);
+    c.cause();
+    Tick();
+    ASSERT_EQ(state.Playing, False);
+    EXPECT_EQ(fGame::LossCause(), c.expected);
+    Release(GameKey::Space);
+    Tick(5);
+    EXPECT_EQ(fGame::LossCause(), c.expected);
+    Send(EventKind::NewGame);
+    EXPECT_EQ(fGame::LossCause(), std::nullopt);
+  }
+}
+
+TEST_F(ComfortTest, FullScreenIsHandedOnToBeKept) {
+  Tick(3);
+  EXPECT_EQ(fGame::Answer(platform::Event{EventKind::ToggleFullScreen}),
+            fGame::Event::SettingChanged);
+  EXPECT_TRUE(fake::os.fullScreen);
+  EXPECT_TRUE(fGame::settings.fullscreen);
+  EXPECT_EQ(fGame::Answer(platform::Event{EventKind::ToggleFullScreen}),
+            fGame::Event::SettingChanged);
+  EXPECT_FALSE(fGame::settings.fullscreen);
+}
+
+}  // namespace
+}  // namespace kv::test
