@@ -54,7 +54,7 @@ void BM_Frame(benchmark::State& state) {
   State.WhiskShown = True;
   Measure(state, [] {
     State.Temperature = NextTemperature();
-    mGame::DrawScene(static_cast<double>(-(Int16(2) * State.Temperature) - 45));
+    mGame::DrawScene(mGame::NeedleAngle(State.Temperature));
   });
 }
 BENCHMARK(BM_Frame);

@@ -55,7 +55,7 @@ void LoadSprite(const std::string& pictureFile, const std::string& maskFile, Int
 
 void DrawSprite(Int16 x, Int16 y, Int16 width, Int16 height, Int16 slot) {
   const std::size_t n = SpriteSlot(slot);
-  // Two block transfers: the mask ANDed in, then the picture XORed over it.
+  // Recorded for the frame, whose Draw (engine/frame.cpp) puts it on the buffer.
   FrameSprite(x.Value(), y.Value(), width.Value(), height.Value(), static_cast<int>(n));
 }
 
@@ -95,7 +95,7 @@ Int16 KeyDown(Int16 keyCode) {
 void DrawText(Int16 x, Int16 y, const std::string& text, const std::string& fontName,
               Int16 fontSize, Colour colour) {
   DrawState& state = fGame::pBufferDrawing;
-  state.fontName = fontName.empty() ? "Arial" : fontName;
+  state.fontName = fontName.empty() ? kDefaultFont : fontName;
   state.fontSize = fontSize == 0 ? 8 : fontSize.Value();
   state.foreColour = colour;
   state.currentX = x.Value();

@@ -33,6 +33,10 @@ void GameTick();
 void SteamTimerTick();
 void WhiskTimerTick();
 
+// The gauge needle's angle in degrees for a heat: -(2 * heat) - 45, worked out in 16 bits (a heat
+// whose double overflows is fatal, as any 16-bit overflow is).
+double NeedleAngle(Int16 temperature);
+
 // The sauna frame, with the needle at the given angle in degrees.
 void DrawScene(double needleAngle);
 

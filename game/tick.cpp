@@ -22,7 +22,7 @@ bool SaunaRules(double& needleAngle) {
   GameState& s = State;
 
   // The needle shows the heat from before this tick's changes.
-  needleAngle = static_cast<double>(-(Int16(2) * s.Temperature) - 45);
+  needleAngle = NeedleAngle(s.Temperature);
 
   // Both limits end the game, but the rest of this tick still counts.
   if (s.Temperature > 110) {
@@ -94,7 +94,13 @@ bool SaunaRules(double& needleAngle) {
 
 }  // namespace
 
+double NeedleAngle(Int16 temperature) {
+  return static_cast<double>(-(Int16(2) * temperature) - 45);
+}
+
 void GameTick() {
+  // The game's rule: every tick, in every mode (a swim and a lost game too), reseeds the random
+  // numbers from the time of day, so a tick's draws follow the clock, not the ticks before it.
   platform::Randomize(platform::TimeOfDay());
 
   if (State.Mode == ModeSwim) {

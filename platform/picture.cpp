@@ -173,8 +173,6 @@ std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size) {
   return result;
 }
 
-// ---- Files -----------------------------------------------------------------------------------
-
 }  // namespace
 
 std::optional<Image> DecodePicture(const unsigned char* data, std::size_t size) {

@@ -180,7 +180,9 @@ Rect LineBox(const DrawState& state, double x1, double y1, double x2, double y2)
   const double top = std::min(y1 * state.scaleY, y2 * state.scaleY) - reach;
   const double right = std::max(x1 * state.scaleX, x2 * state.scaleX) + reach;
   const double bottom = std::max(y1 * state.scaleY, y2 * state.scaleY) + reach;
-  constexpr double kFar = 1e8;  // the box of a line that far off covers nothing worth keeping
+  // An end that far off, or not a number, gives no box in whole pixels: the line gets one larger
+  // than any drawing area instead, so that whatever it may change is redrawn.
+  constexpr double kFar = 1e8;
   if (!(left > -kFar && top > -kFar && right < kFar && bottom < kFar))
     return Rect{-1000000, -1000000, 2000000, 2000000};
   const int x = static_cast<int>(std::floor(left)), y = static_cast<int>(std::floor(top));

@@ -203,7 +203,7 @@ TTF_Font* FontFor(const DrawState& state) {
     return last.font;
   }
   const FontMatch& match =
-      MatchFont(state.fontName.empty() ? "Arial" : state.fontName, state.fontWeight);
+      MatchFont(state.fontName.empty() ? kDefaultFont : state.fontName, state.fontWeight);
   last.font = OpenFont(match, quarterPoints, state.fontWeight >= 600 && !match.bold);
   last.name = state.fontName;
   last.weight = state.fontWeight;

@@ -8,6 +8,9 @@
 
 namespace kv::platform {
 
+// The font family asked for where a text names none.
+inline constexpr char kDefaultFont[] = "Arial";
+
 // Prints UTF-8 text with its top-left corner at the state's current position (drawing units), in
 // its font and text colour, on a transparent background, clipped to the surface's drawing area.
 // The current position moves on past the text. Answers false where no font could be had (an

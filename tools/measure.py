@@ -17,12 +17,11 @@ import argparse
 import os
 import statistics
 import subprocess
-import sys
 import time
 
+import xvfb  # tools/xvfb.py, beside this script
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
-import xvfb  # noqa: E402
 
 GREY = "d4d0c8"  # the display before the first tick
 PROBE_POINT = "402,102"  # a pixel of the sauna picture, inside the display's edge

@@ -14,6 +14,7 @@
 # KIUVOLA_FUZZ_SECONDS (30: the most one round may take) size the fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 root=$PWD
 jobs=${KIUVOLA_JOBS:-$(nproc)}
 asan=${KIUVOLA_ASAN_BUILD:-build-asan}
@@ -25,12 +26,6 @@ what=${1:-all}
 started=$SECONDS
 
 stage() { printf '\n== robust: %s (at %d s)\n' "$1" $((SECONDS - started)); }
-
-# Runs a command with its output in a log, shown only when it fails.
-logged() {
-  local log=$1; shift
-  "$@" > "$log" 2>&1 || { local status=$?; tail -n 60 "$log"; return "$status"; }
-}
 
 build() {
   stage "AddressSanitizer + UBSan build in $asan, fuzzer build in $fuzz (clang), side by side"

@@ -4,9 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 game=${1:-build/kiuvola2004}
-# The X server is the tests' own (tests/support/xvfb.py): this script runs again under it.
+# The X server is the one the tests use too (tools/xvfb.py): this script runs again under it.
 if [ -z "${KIUVOLA_SCREENSHOTS_X:-}" ]; then
-  KIUVOLA_SCREENSHOTS_X=1 exec python3 tests/support/xvfb.py bash "$PWD/tools/screenshots.sh" "$game"
+  KIUVOLA_SCREENSHOTS_X=1 exec python3 tools/xvfb.py bash "$PWD/tools/screenshots.sh" "$game"
 fi
 out=docs
 tmp=$(mktemp -d)
@@ -16,10 +16,23 @@ cleanup() { [ -z "${pid:-}" ] || kill "$pid" 2>/dev/null || true; rm -rf "$tmp";
 trap cleanup EXIT
 
 # The sauna cools fast, so grab frames with xwd, which is quick, and convert them afterwards.
+# Starts the game and waits, at most window_seconds, for its window.
+window_seconds=20
 start() {
   "$game" & pid=$!
   win=""
-  until [ -n "$win" ]; do win=$(xdotool search --onlyvisible --name '^Kiuvola 2004$' 2>/dev/null | head -n1 || true); done
+  local deadline=$((SECONDS + window_seconds))
+  until [ -n "$win" ]; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "screenshots: $game ended before its window showed" >&2
+      exit 1
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "screenshots: no window from $game within $window_seconds s" >&2
+      exit 1
+    fi
+    win=$(xdotool search --onlyvisible --name '^Kiuvola 2004$' 2>/dev/null | head -n1 || true)
+  done
 }
 grab() { xwd -silent -id "$win" > "$tmp/$1.xwd"; }
 

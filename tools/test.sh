@@ -12,6 +12,7 @@
 # The last line adds up the soak's ticks and the fuzzer's inputs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 jobs=${KIUVOLA_JOBS:-$(nproc)}
 started=$SECONDS
 failed=()
@@ -26,10 +27,6 @@ step() {
 logged_too() {
   local log=$1; shift
   "$@" 2>&1 | tee "$log"
-}
-logged() {
-  local log=$1; shift
-  "$@" > "$log" 2>&1 || { local status=$?; tail -n 60 "$log"; return "$status"; }
 }
 
 stage "set-up"

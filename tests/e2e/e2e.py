@@ -17,6 +17,7 @@ import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "assets"))
 import bmp  # noqa: E402
 from desktop import (TITLE, Checks, Failed, Skipped, clean_env, copy_game, require,  # noqa: E402,F401

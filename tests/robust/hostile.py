@@ -23,6 +23,7 @@ import time
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from desktop import Failed, Skipped, XServer, clean_env, copy_game  # noqa: E402
 
 SKIP = 77

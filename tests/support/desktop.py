@@ -8,7 +8,7 @@ import shutil
 import subprocess
 import time
 
-import xvfb
+import xvfb  # tools/xvfb.py: whoever imports this module puts tools/ on the path too
 
 TITLE = "Kiuvola 2004"
 GAME_SIZE = (800, 600)

@@ -1,11 +1,11 @@
-"""A private X server for the tests that run the real game: Xvfb picks a free display number and
+"""A private X server for the tests and the tools that run the real game: Xvfb picks a free display number and
 tells it through a pipe, so tests started side by side never share one.
 
 The server has only the fonts built into it (-fp built-ins), as a desktop without the X core
 fonts has: whatever needs those fonts (SDL's message box does) fails there as it would for a
 player.
 
-    python3 xvfb.py COMMAND [ARG...]    runs the command with DISPLAY set to a server of its own
+    python3 tools/xvfb.py COMMAND [ARG...]    runs the command with DISPLAY set to a server of its own
 """
 
 import os
