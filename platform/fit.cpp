@@ -12,15 +12,16 @@ Fit FitFrame(int surfaceWidth, int surfaceHeight, int frameWidth, int frameHeigh
   fit.width = frameWidth * fit.whole;
   fit.height = frameHeight * fit.whole;
   // The fraction that fills one side; the other, kept in shape, fits inside.
-  const bool heightFirst =
-      static_cast<long long>(surfaceWidth) * frameHeight >=
-      static_cast<long long>(surfaceHeight) * frameWidth;
-  const int width = heightFirst ? static_cast<int>(static_cast<long long>(surfaceHeight) *
-                                                   frameWidth / frameHeight)
-                                : surfaceWidth;
-  const int height = heightFirst ? surfaceHeight
-                                 : static_cast<int>(static_cast<long long>(surfaceWidth) *
-                                                    frameHeight / frameWidth);
+  const bool heightFirst = static_cast<long long>(surfaceWidth) * frameHeight >=
+                           static_cast<long long>(surfaceHeight) * frameWidth;
+  const int width =
+      heightFirst
+          ? static_cast<int>(static_cast<long long>(surfaceHeight) * frameWidth / frameHeight)
+          : surfaceWidth;
+  const int height =
+      heightFirst
+          ? surfaceHeight
+          : static_cast<int>(static_cast<long long>(surfaceWidth) * frameHeight / frameWidth);
   if (!wholeOnly && width > fit.width && height > fit.height) {
     fit.width = width;
     fit.height = height;

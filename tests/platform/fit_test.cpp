@@ -28,8 +28,8 @@ TEST(Fit, TheLargestWholeFactorThenASmoothFillOfTheHeight) {
       {3840, 2160, true, {720, 180, 2400, 1800, 3}},
       {1024, 768, false, {0, 0, 1024, 768, 0}},
       {1080, 1920, false, {0, 555, 1080, 810, 0}},  // a tall screen: the width is filled
-      {640, 480, false, {0, 0, 800, 600, 1}},      // smaller than the frame: a cut at 1x
-      {801, 601, false, {0, 0, 800, 600, 1}},      // a pixel more is no fraction worth a blur
+      {640, 480, false, {0, 0, 800, 600, 1}},       // smaller than the frame: a cut at 1x
+      {801, 601, false, {0, 0, 800, 600, 1}},       // a pixel more is no fraction worth a blur
   };
   for (const Screen& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
