@@ -106,6 +106,7 @@ std::optional<EventKind> CommandOf(const SDL_Keysym& key) {
   const SDL_Keycode letter = Letter(key);
   if (letter == SDLK_q && ctrl) return EventKind::Close;
   if (letter == SDLK_p && !ctrl && !alt) return EventKind::Pause;
+  if (letter == SDLK_m && !ctrl && !alt) return EventKind::Mute;
   return std::nullopt;
 }
 

@@ -53,6 +53,7 @@ enum class EventKind {
   NewGame,           // F2
   Pause,             // P or Pause
   ToggleFullScreen,  // F11 or Alt+Enter
+  Mute,              // M
   FocusLost,         // the keyboard focus went elsewhere, or the window was hidden
   FocusGained,
 };

@@ -226,6 +226,9 @@ std::optional<Event> Answer(const platform::Event& event) {
       settings.fullscreen = !FullScreen();
       SetFullScreen(settings.fullscreen);
       return Event::SettingChanged;
+    case EventKind::Mute:
+      ToggleMute();
+      return Event::SettingChanged;
   }
   return std::nullopt;
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kWidth = 460;
 constexpr int kMargin = 24;
-constexpr int kKeyColumn = 150;  // where the keys' meanings begin
+constexpr int kKeyColumn = 150;     // where the keys' meanings begin
 constexpr Colour kBack = 0x182838;  // a dark brown, warm as the sauna (colours are written BGR)
 constexpr Colour kEdge = 0xB0D8F0;
 constexpr Colour kText = 0xFFFFFF;

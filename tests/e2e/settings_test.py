@@ -147,9 +147,14 @@ def mute_key(root, checks):
         g.keys("key", "ctrl+q")
         g.wait_exit(2)
 
+        # M was kept (on, then off); --mute starts muted over it, and writes nothing itself.
+        checks.that(read_settings(root) == "mute=false\n", "after M twice the file holds %r" % read_settings(root))
+        os.remove(settings_file(root))
         g = start(s.game(args=("--mute",)))
         got = wait_title(g, TITLE + MUTED)
         checks.that(got == TITLE + MUTED, "--mute: the title is %r" % got)
+        g.keys("key", "ctrl+q")
+        g.wait_exit(2)
         checks.that(not os.path.exists(settings_file(root)), "a file was written with no F11 nor M")
 
 
