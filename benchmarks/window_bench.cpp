@@ -15,7 +15,7 @@ void BM_WindowRepaint(benchmark::State& state) {
   static bool open = [] {
     if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
       setenv("SDL_VIDEODRIVER", "dummy", 1);
-    platform::CreateGameWindow(platform::WindowSpec{"Kiuvola 2004", 800, 600, ""});
+    platform::CreateGameWindow(platform::NewWindow{"Kiuvola 2004", 800, 600, ""});
     platform::ShowGameWindow();
     return true;
   }();

@@ -105,12 +105,7 @@ std::vector<Rect> Changes(const Frame& now, const Frame& before) {
     for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
       for (std::size_t j = i + 1; j < rects.size() && !merged; ++j) {
         if (Intersect(rects[i], rects[j]).Empty()) continue;
-        const Rect& a = rects[i];
-        const Rect& b = rects[j];
-        const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-        const int right = std::max(a.x + a.width, b.x + b.width);
-        const int bottom = std::max(a.y + a.height, b.y + b.height);
-        rects[i] = Rect{left, top, right - left, bottom - top};
+        rects[i] = Union(rects[i], rects[j]);
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
         merged = true;
       }

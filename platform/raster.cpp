@@ -16,6 +16,15 @@ Rect Intersect(const Rect& a, const Rect& b) {
               static_cast<int>(bottom - top)};
 }
 
+Rect Union(const Rect& a, const Rect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return Rect{left, top, right - left, bottom - top};
+}
+
 Image MakeImage(int width, int height, Pixel fill) {
   Image image;
   image.width = std::max(width, 0);

@@ -35,6 +35,8 @@ struct Rect {
 
 // The part of a that lies inside b: every clip in the drawing code goes through here.
 Rect Intersect(const Rect& a, const Rect& b);
+// The smallest rectangle that holds both a and b; an empty one adds nothing to the other.
+Rect Union(const Rect& a, const Rect& b);
 
 // Pixel storage that leaves new pixels unset when it grows: whoever makes an image writes all of
 // it (a fill, a copy, a decoder), so a zero fill first would only be paid for twice.

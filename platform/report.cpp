@@ -10,7 +10,7 @@
 #include "platform/handles.h"
 #include "platform/raster.h"
 #include "platform/text.h"
-#include "platform/video.h"
+#include "platform/window_state.h"
 
 namespace kv::platform {
 

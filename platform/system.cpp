@@ -13,11 +13,14 @@
 
 #include "platform/handles.h"
 #include "platform/report.h"
-#include "platform/video.h"
+#include "platform/window_state.h"
 
 namespace kv::platform {
 
 namespace {
+
+std::string programName = KIUVOLA_PROGRAM;
+std::string reportTitle = KIUVOLA_PROGRAM;
 
 std::string FolderOf(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -50,7 +53,7 @@ std::string FindProgramFolder() {
   reporting = true;
 
   // One line, whatever the error text holds.
-  std::string line = "kiuvola2004: ";
+  std::string line = programName + ": ";
   line += kind;
   line += ": ";
   for (char c : error) line.push_back(c == '\n' || c == '\r' ? ' ' : c);
@@ -61,9 +64,9 @@ std::string FindProgramFolder() {
   if (onScreen && DisplayOpen()) {
     const std::string text = "Run-time error:\n\n" + std::string(error);
     // SDL's box needs the X server's core fonts, which many desktops no longer have.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Kiuvola 2004", text.c_str(),
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, reportTitle.c_str(), text.c_str(),
                                  GameWindowHandle()) != 0) {
-      ShowReportWindow("Kiuvola 2004", text);
+      ShowReportWindow(reportTitle.c_str(), text);
     }
   }
   SDL_Quit();
@@ -86,6 +89,11 @@ void OnTerminate() {
 }  // namespace
 
 [[noreturn]] void Fatal(std::string_view error) { End("run-time error", error, true); }
+
+void SetProgramNames(std::string_view program, std::string_view title) {
+  programName = program;
+  reportTitle = title;
+}
 
 [[noreturn]] void NoDisplay(std::string_view why) { End("no display", why, false); }
 

@@ -13,6 +13,11 @@ namespace kv::platform {
 // own, until the player dismisses it), and exit status 1. Guarded against re-entry.
 [[noreturn]] void Fatal(std::string_view error);
 
+// The names that the failure report goes by: the program's, which begins the line on stderr, and
+// the title of the report on screen. Given once at the start by the layer above; until then both
+// are the executable's name as built.
+void SetProgramNames(std::string_view program, std::string_view title);
+
 // The same way out where no display can be had: the line on stderr alone, saying why.
 [[noreturn]] void NoDisplay(std::string_view why);
 

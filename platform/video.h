@@ -1,17 +1,16 @@
-// The game's one window and its event pump.
+// The game's one window: opening it, presenting its frames, and the events it raises.
 #pragma once
 
-#include <optional>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/raster.h"
 #include "platform/timer.h"
 
-struct SDL_Window;
-
 namespace kv::platform {
 
-struct WindowSpec {
+// The window to open.
+struct NewWindow {
   const char* title;
   int width;  // client area, pixels
   int height;
@@ -22,22 +21,16 @@ struct WindowSpec {
 
 // Opens the display and creates the window, not yet shown. No display: one line on stderr that
 // says why, and exit status 1.
-void CreateGameWindow(const WindowSpec& window);
+void CreateGameWindow(const NewWindow& window);
 void ShowGameWindow();
 void CloseGameWindow();
 // A new title (UTF-8) for the window; nothing without a window.
 void SetWindowTitle(const char* title);
 
-// For the platform layer's failure report: the window to own its message box, null if none;
-// whether a display with a screen is open; and a whole image put into a window of its own.
-SDL_Window* GameWindowHandle();
-
 // Full screen at the desktop's resolution, or back to the window. Whatever the window's size, its
 // frame is shown scaled by the largest whole factor that fits, centred, with black around it.
 void SetFullScreen(bool on);
 bool FullScreen();
-bool DisplayOpen();
-bool CopyToWindow(SDL_Window* window, const Image& image);
 
 // Puts a frame on screen at once, with no wait for the screen's refresh. The client area shows
 // `client` with the top-left block of `content` laid over it at `at`. Only the parts of content
@@ -48,22 +41,23 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
                const std::vector<Rect>& changed);
 
 enum class EventKind {
-  TimerTick,
-  Close,             // the close box, or Ctrl+Q
-  NewGame,           // F2
-  Pause,             // P or Pause
-  ToggleFullScreen,  // F11 or Alt+Enter
-  Mute,              // M
-  FocusLost,         // the keyboard focus went elsewhere, or the window was hidden
+  TimerTick,  // `timer` fell due
+  KeyDown,    // `key` was struck in the window; held down, it counts once
+  Close,      // the close box, or the system asked the program to quit
+  FocusLost,  // the keyboard focus went elsewhere, or the window was hidden
   FocusGained,
+  ManagerFullScreen,  // the window manager put the window in full screen or took it out: `on`
 };
 struct Event {
   EventKind kind;
   TimerId timer = -1;
+  KeyStroke key{};
+  bool on = false;
 };
 
-// Waits for the next timer tick, command key, focus change or the close box, feeding the game's
-// keys and focus changes to the key state on the way. A command key held down counts once.
+// Waits for the next timer tick, key struck, focus change, the window manager's full screen or
+// the close box. The game's keys go to the key state on the way (platform/input.h), pressed and
+// released alike, and a focus lost releases them all.
 Event WaitEvent();
 
 }  // namespace kv::platform

@@ -2,7 +2,7 @@
 # Installs what the tests need, checks the formatting, builds the game three ways and runs every
 # test:
 #
-# 1. the set-up and the format check;
+# 1. the set-up, the format check and the check that only the platform includes SDL;
 # 2. the plain build (warnings are errors), the sanitizer build and the fuzzer build, side by side;
 # 3. what only needs processors, side by side: the plain build's unit tests and the soak's
 #    shards, the unit tests under the sanitizers and the fuzzer;
@@ -39,6 +39,8 @@ if ! bash tools/format.sh --check > build/format.log 2>&1; then
   grep -o '^[^ :]*\.\(cpp\|h\):' build/format.log | sort -u | tr -d : | sed 's/^/  /'
   failed+=(format)
 fi
+# SDL stays inside the platform.
+step "SDL outside the platform" bash tools/sdl_includes.sh
 
 stage "builds"
 # Release, as the game is installed: at -O3 the soak's million ticks of drawing take less than
@@ -48,13 +50,14 @@ plain_build() {
     -DKIUVOLA_WERROR=ON &&
     cmake --build build -j "$jobs"
 }
+checks_failed=${#failed[@]}  # the checks above do not stop the run; a failed build does
 logged build/build.log plain_build &
 plain_pid=$!
 bash tools/robust.sh build &
 robust_pid=$!
 step "plain build" wait "$plain_pid"
 step "sanitizer and fuzzer builds" wait "$robust_pid"
-if [ "${#failed[@]}" -gt 0 ] && [ "${failed[-1]}" != format ]; then
+if [ "${#failed[@]}" -gt "$checks_failed" ]; then
   echo "test: failed: ${failed[*]}"
   exit 1
 fi

@@ -23,6 +23,8 @@ Settings settings;
 
 namespace {
 
+// The program's name (the executable's, which begins its reports on stderr) and its title.
+constexpr const char* kProgramName = "kiuvola2004";
 constexpr const char* kTitle = "Kiuvola 2004";
 constexpr const char* kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
 constexpr const char* kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
@@ -79,6 +81,36 @@ void StartOver() {
   holdAfterFirstTick = false;
   Settle();
   platform::StartTimer(main, MonotonicMillis());
+}
+
+enum class Command { NewGame, Pause, FullScreen, Mute, Quit };
+
+// Letters by the layout, as the platform reports them. P is the pause alone or with Shift, not
+// as part of another program's shortcut.
+std::optional<Command> CommandOf(const KeyStroke& stroke) {
+  switch (stroke.key) {
+    case Key::F2:
+      return Command::NewGame;
+    case Key::Pause:
+      return Command::Pause;
+    case Key::P:
+      if (!stroke.ctrl && !stroke.alt) return Command::Pause;
+      return std::nullopt;
+    case Key::F11:
+      return Command::FullScreen;
+    case Key::Return:
+    case Key::KeypadEnter:
+      if (stroke.alt) return Command::FullScreen;
+      return std::nullopt;
+    case Key::Q:
+      if (stroke.ctrl) return Command::Quit;
+      return std::nullopt;
+    case Key::M:
+      if (!stroke.ctrl && !stroke.alt) return Command::Mute;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
 }
 
 // The classic sunken edge: a grey-over-white outer ring and a dark-over-light inner one.
@@ -145,7 +177,10 @@ void Create() {
 
 unsigned SurfacesMade() { return surfacesMade; }
 
-void Configure(const Settings& wanted) { settings = wanted; }
+void Configure(const Settings& wanted) {
+  settings = wanted;
+  SetProgramNames(kProgramName, kTitle);
+}
 
 Event TickOf(TimerId timer) {
   if (timer == main) return Event::MainTick;
@@ -195,6 +230,32 @@ void TogglePause() {
 
 bool Paused() { return clockHeld; }
 
+namespace {
+
+std::optional<Event> Obey(Command command) {
+  switch (command) {
+    case Command::NewGame:
+      StartOver();
+      return Event::NewGame;
+    case Command::Pause:
+      TogglePause();
+      return std::nullopt;
+    case Command::FullScreen:
+      settings.fullscreen = !FullScreen();
+      SetFullScreen(settings.fullscreen);
+      return Event::SettingChanged;
+    case Command::Mute:
+      ToggleMute();
+      return Event::SettingChanged;
+    case Command::Quit:
+      Close();
+      return Event::Closed;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Event> Answer(const platform::Event& event) {
   switch (event.kind) {
     case EventKind::TimerTick: {
@@ -211,24 +272,19 @@ std::optional<Event> Answer(const platform::Event& event) {
     case EventKind::Close:
       Close();
       return Event::Closed;
-    case EventKind::NewGame:
-      StartOver();
-      return Event::NewGame;
-    case EventKind::Pause:
-      TogglePause();
+    case EventKind::KeyDown:
+      if (const std::optional<Command> command = CommandOf(event.key)) return Obey(*command);
       return std::nullopt;
     case EventKind::FocusLost:
     case EventKind::FocusGained:
       unfocused = event.kind == EventKind::FocusLost;
       Settle();
       return std::nullopt;
-    case EventKind::ToggleFullScreen:
-      settings.fullscreen = !FullScreen();
-      SetFullScreen(settings.fullscreen);
-      return Event::SettingChanged;
-    case EventKind::Mute:
-      ToggleMute();
-      return Event::SettingChanged;
+    case EventKind::ManagerFullScreen:
+      // The window manager's own full screen, followed as if the player had pressed F11, so
+      // that the picture is scaled to the screen rather than left in a corner.
+      if (event.on != FullScreen()) SetFullScreen(event.on);
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -239,8 +295,8 @@ Event NextEvent() {
     case Stage::Unopened: {
       Create();
       const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
-      CreateGameWindow(WindowSpec{title.c_str(), kClientWidth, kClientHeight, icon.c_str(),
-                                  settings.scale, settings.fullscreen});
+      CreateGameWindow(NewWindow{title.c_str(), kClientWidth, kClientHeight, icon.c_str(), settings.scale,
+                                 settings.fullscreen});
       stage = Stage::Loaded;
       return Event::Load;  // a picture that cannot be read ends the program here, unseen
     }

@@ -27,8 +27,8 @@ extern platform::DrawState pBufferDrawing;  // the back buffer's font, pen and d
 extern std::array<platform::Surface, kSpriteSlots> pMask;
 extern std::array<platform::Surface, kSpriteSlots> pPicture;
 
-// The timers, named as the layout names them.
-extern platform::TimerId main;    // 10 ms, running from the start
+// The window's three timers. `main` is the main tick, every 10 ms, running from the start.
+extern platform::TimerId main;
 extern platform::TimerId Timer1;  // 1000 ms, the steam
 extern platform::TimerId Timer2;  // 500 ms, the whisk
 
@@ -44,7 +44,8 @@ struct Settings {
 };
 extern Settings settings;
 
-// Before the first event: how the window is to run.
+// Before the first event: how the window is to run. It also gives the failure report the
+// program's names.
 void Configure(const Settings& wanted);
 
 // What the window asks the program to run, one at a time.
@@ -63,7 +64,9 @@ enum class Event {
 Event NextEvent();
 
 // What the window makes of one of the platform's events: an event for the program to run, or
-// none when the window has answered it itself (a pause, a focus change).
+// none when the window has answered it itself (a pause, a focus change, a key that is no
+// command). The keys that command the window rather than play the game: F2 a new game, P or
+// Pause the pause, F11 or Alt+Enter full screen, Ctrl+Q closes the window.
 std::optional<Event> Answer(const platform::Event& event);
 
 // Brings the surfaces and timers into their starting states, the timers' clock at the speed of

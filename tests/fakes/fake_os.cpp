@@ -28,6 +28,11 @@ using fake::os;
   std::_Exit(1);
 }
 
+void SetProgramNames(std::string_view program, std::string_view title) {
+  os.programName = program;
+  os.reportTitle = title;
+}
+
 const std::string& ProgramFolder() { return os.programFolder; }
 float TimeOfDay() { return os.timeOfDay; }
 Millis MonotonicMillis() { return os.monotonic; }
@@ -49,7 +54,7 @@ void ShutdownSound() {}
 void PauseSound(bool paused) { os.soundPaused = paused; }
 void MuteSound(bool muted) { os.soundMuted = muted; }
 
-void CreateGameWindow(const WindowSpec& window) {
+void CreateGameWindow(const NewWindow& window) {
   os.windowOpen = true;
   os.title = window.title;
 }

@@ -28,7 +28,8 @@ struct Os {
   bool soundMuted = false;          // the last MuteSound
   bool fullScreen = false;
   bool windowOpen = false;
-  std::string title;  // the last title the window was given
+  std::string title;                     // the last title the window was given
+  std::string programName, reportTitle;  // the failure report's names, as given
 };
 
 extern Os os;

@@ -13,8 +13,6 @@
 namespace kv::test {
 namespace {
 
-using platform::EventKind;
-
 const std::string kMuted = " (\u00e4\u00e4net pois)";
 const std::string kTitle = "Kiuvola 2004";
 const std::string kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
@@ -26,7 +24,7 @@ TEST_F(ComfortTest, MuteSilencesTheSoundAndTheTitleSaysSoInEveryState) {
   EXPECT_FALSE(fake::os.soundMuted);
   EXPECT_EQ(fake::os.title, kTitle);
   Tick(3);
-  fGame::ToggleMute();
+  EXPECT_EQ(fGame::Answer(EventOf(EventKind::Mute)), fGame::Event::SettingChanged);
   EXPECT_TRUE(fGame::Muted());
   EXPECT_TRUE(fake::os.soundMuted);
   EXPECT_TRUE(fGame::settings.mute) << "the choice is there to be kept";
@@ -42,7 +40,7 @@ TEST_F(ComfortTest, MuteSilencesTheSoundAndTheTitleSaysSoInEveryState) {
   ASSERT_EQ(state.Playing, False);
   EXPECT_EQ(fake::os.played.back(), folder + "/sounds/tannehan_jaatuu.WAV");
   EXPECT_EQ(fake::os.title, kLostTitle + kMuted);
-  fGame::ToggleMute();
+  Send(EventKind::Mute);
   EXPECT_FALSE(fake::os.soundMuted);
   EXPECT_FALSE(fGame::settings.mute);
   EXPECT_EQ(fake::os.title, kLostTitle);
@@ -141,11 +139,11 @@ TEST_F(ComfortTest, TheLossKeepsItsCauseUntilANewGame) {
 
 TEST_F(ComfortTest, FullScreenIsHandedOnToBeKept) {
   Tick(3);
-  EXPECT_EQ(fGame::Answer(platform::Event{EventKind::ToggleFullScreen}),
+  EXPECT_EQ(fGame::Answer(EventOf(EventKind::ToggleFullScreen)),
             fGame::Event::SettingChanged);
   EXPECT_TRUE(fake::os.fullScreen);
   EXPECT_TRUE(fGame::settings.fullscreen);
-  EXPECT_EQ(fGame::Answer(platform::Event{EventKind::ToggleFullScreen}),
+  EXPECT_EQ(fGame::Answer(EventOf(EventKind::ToggleFullScreen)),
             fGame::Event::SettingChanged);
   EXPECT_FALSE(fGame::settings.fullscreen);
 }

@@ -139,9 +139,30 @@ void SaunaTest::RunFor(platform::Millis ms) {
   for (platform::Millis done = 0; done < ms && !fGame::Closed(); ++done) Step();
 }
 
-void SaunaTest::Send(platform::EventKind kind) {
-  if (const std::optional<fGame::Event> event = fGame::Answer(platform::Event{kind}))
-    RunProgram(*event);
+platform::Event SaunaTest::EventOf(EventKind kind) {
+  using platform::Key;
+  auto stroke = [](Key key) { return platform::Event{platform::EventKind::KeyDown, -1, {key}}; };
+  switch (kind) {
+    case EventKind::NewGame:
+      return stroke(Key::F2);
+    case EventKind::Pause:
+      return stroke(Key::P);
+    case EventKind::ToggleFullScreen:
+      return stroke(Key::F11);
+    case EventKind::Mute:
+      return stroke(Key::M);
+    case EventKind::Close:
+      return platform::Event{platform::EventKind::Close};
+    case EventKind::FocusLost:
+      return platform::Event{platform::EventKind::FocusLost};
+    case EventKind::FocusGained:
+      return platform::Event{platform::EventKind::FocusGained};
+  }
+  return platform::Event{platform::EventKind::Close};
+}
+
+void SaunaTest::Send(EventKind kind) {
+  if (const std::optional<fGame::Event> event = fGame::Answer(EventOf(kind))) RunProgram(*event);
 }
 
 void SaunaTest::Draws(std::initializer_list<float> draws) {

@@ -50,9 +50,11 @@ class SaunaTest : public ::testing::Test {
   void Tick(int n = 1);
   // Runs the clock on by ms milliseconds of real time, handling whatever falls due.
   void RunFor(platform::Millis ms);
-  // One of the platform's events (a command key, a focus change) through the window, and what
-  // the program runs for the answer.
-  void Send(platform::EventKind kind);
+  // What the player or the desktop does to the window, as the platform reports it (F2, P, F11, M,
+  // the close box, a focus change), through the window, and what the program runs for the answer.
+  enum class EventKind { NewGame, Pause, ToggleFullScreen, Mute, Close, FocusLost, FocusGained };
+  static platform::Event EventOf(EventKind kind);
+  void Send(EventKind kind);
 
   // Before Boot: how the window is to run.
   fGame::Settings settings;

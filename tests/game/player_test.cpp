@@ -14,7 +14,6 @@
 namespace kv::test {
 namespace {
 
-using platform::EventKind;
 using platform::Millis;
 
 const std::string kTitle = "Kiuvola 2004";
@@ -320,7 +319,7 @@ TEST_F(PlayerTest, CommandsThatEndOrChangeNothingElse) {
   Send(EventKind::Pause);
   Send(EventKind::Close);
   EXPECT_TRUE(fGame::Closed());
-  EXPECT_EQ(fGame::Answer(platform::Event{EventKind::Pause}), std::nullopt);
+  EXPECT_EQ(fGame::Answer(EventOf(EventKind::Pause)), std::nullopt);
   EXPECT_EQ(fGame::NextEvent(), fGame::Event::Closed);
 }
 

@@ -505,5 +505,26 @@ TEST(RasterTest, DrawLineUsesTheColourInGameOrder) {
   EXPECT_EQ(s.image.At(4, 1), 0x00332211u);
 }
 
+TEST(RasterTest, UnionHoldsBothRectanglesAndAnEmptyOneAddsNothing) {
+  struct Case {
+    const char* name;
+    Rect a, b, want;
+  };
+  const Case cases[] = {
+      {"apart", {0, 0, 2, 2}, {5, 6, 3, 1}, {0, 0, 8, 7}},
+      {"overlapping", {2, 2, 4, 4}, {1, 3, 2, 5}, {1, 2, 5, 6}},
+      {"one inside the other", {0, 0, 10, 10}, {3, 3, 2, 2}, {0, 0, 10, 10}},
+      {"negative corners", {-4, -2, 2, 2}, {1, 1, 1, 1}, {-4, -2, 6, 4}},
+      {"empty first", {}, {7, 8, 2, 3}, {7, 8, 2, 3}},
+      {"empty second, away from the origin", {7, 8, 2, 3}, {0, 0, 0, 0}, {7, 8, 2, 3}},
+      {"zero width far off", {7, 8, 2, 3}, {100, 100, 0, 5}, {7, 8, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Union(c.a, c.b), c.want);
+    EXPECT_EQ(Union(c.b, c.a), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace kv::platform

@@ -1,0 +1,148 @@
+// Presenting: the game's frames copied into the window's surface, scaled by a whole factor.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/system.h"
+#include "platform/video.h"
+#include "platform/window_state.h"
+
+namespace kv::platform {
+
+namespace {
+
+// Copies block of image so that its corner lands at (x, y) of the surface, in the surface's
+// pixel format.
+void CopyBlock(SDL_Surface* surface, const Image& image, const Rect& block, int x, int y) {
+  // In surface coordinates: where the block lands, cut to what the image holds and to the surface.
+  Rect dest = Intersect(Rect{x, y, block.width, block.height},
+                        Rect{x - block.x, y - block.y, image.width, image.height});
+  dest = Intersect(dest, Rect{0, 0, surface->w, surface->h});
+  if (dest.Empty()) return;
+  const auto* src =
+      reinterpret_cast<const Uint8*>(&image.At(dest.x - x + block.x, dest.y - y + block.y));
+  const int srcPitch = image.width * 4;
+  auto* dst = static_cast<Uint8*>(surface->pixels) +
+              static_cast<std::ptrdiff_t>(dest.y) * surface->pitch +
+              static_cast<std::ptrdiff_t>(dest.x) * surface->format->BytesPerPixel;
+  if (surface->format->format == SDL_PIXELFORMAT_XRGB8888) {
+    for (int row = 0; row < dest.height; ++row) {
+      std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * surface->pitch,
+                  src + static_cast<std::ptrdiff_t>(row) * srcPitch,
+                  static_cast<std::size_t>(dest.width) * 4);
+    }
+  } else {
+    SDL_ConvertPixels(dest.width, dest.height, SDL_PIXELFORMAT_XRGB8888, src, srcPitch,
+                      surface->format->format, dst, surface->pitch);
+  }
+}
+
+// The frame's place in the window: every pixel k x k, the whole centred. A window of the
+// frame's size, or k times it, is filled; a larger one (full screen) has black around it.
+struct Placement {
+  int k = 1;
+  int x = 0;
+  int y = 0;
+};
+
+Placement PlaceFrame(const SDL_Surface* surface, const Image& client) {
+  Placement p;
+  if (client.width > 0 && client.height > 0) {
+    p.k = std::max(1, std::min(surface->w / client.width, surface->h / client.height));
+  }
+  p.x = std::max(0, (surface->w - client.width * p.k) / 2);
+  p.y = std::max(0, (surface->h - client.height * p.k) / 2);
+  return p;
+}
+
+// Copies block of image to (x, y) of the frame, scaled as placed: nearest neighbour, each pixel
+// k x k. Answers the surface rectangle it covered.
+Rect CopyScaled(SDL_Surface* surface, const Image& image, const Rect& block, int x, int y,
+                const Placement& p) {
+  if (p.k == 1) {
+    CopyBlock(surface, image, block, p.x + x, p.y + y);
+    return Rect{p.x + x, p.y + y, block.width, block.height};
+  }
+  const Rect b = Intersect(block, image.Bounds());
+  if (b.Empty()) return Rect{};
+  static Image row;  // one scaled row, its room kept between frames
+  row.width = b.width * p.k;
+  row.height = 1;
+  row.pixels.resize(static_cast<std::size_t>(row.width));
+  const int left = p.x + (x + b.x - block.x) * p.k;
+  for (int sy = 0; sy < b.height; ++sy) {
+    const Pixel* src = &image.At(b.x, b.y + sy);
+    for (int sx = 0; sx < b.width; ++sx) std::fill_n(&row.At(sx * p.k, 0), p.k, src[sx]);
+    const int top = p.y + (y + b.y - block.y + sy) * p.k;
+    for (int r = 0; r < p.k; ++r) CopyBlock(surface, row, row.Bounds(), left, top + r);
+  }
+  return Rect{left, p.y + (y + b.y - block.y) * p.k, b.width * p.k, b.height * p.k};
+}
+
+}  // namespace
+
+bool CopyToWindow(SDL_Window* target, const Image& image) {
+  // SDL answers its cached surface while it is valid and makes a new one after a size change.
+  SDL_Surface* surface = SDL_GetWindowSurface(target);
+  if (surface == nullptr) return false;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return true;
+  CopyBlock(surface, image, image.Bounds(), 0, 0);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_UpdateWindowSurface(target) != 0) SDL_ClearError();
+  return true;
+}
+
+void ShowFrame(const Image& client, const Image& content, const Rect& at,
+               const std::vector<Rect>& changed) {
+  if (!shown.window) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(shown.window.get());
+  if (surface == nullptr) Fatal(std::string("Cannot draw in the window: ") + SDL_GetError());
+  const bool whole = surface != shown.surfaceFilled;
+  if (!whole && changed.empty()) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+
+  // The chain ends here: the back buffer's pixels go straight into the window's own surface,
+  // where they changed, and the display is sent one block around them: one drawing request a
+  // frame, however many places changed.
+  const Placement place = PlaceFrame(surface, client);
+  Rect sent;
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    CopyScaled(surface, client, client.Bounds(), 0, 0, place);
+    CopyScaled(surface, content, Rect{0, 0, at.width, at.height}, at.x, at.y, place);
+  } else {
+    for (const Rect& rect : changed) {
+      const Rect r = Intersect(rect, Rect{0, 0, at.width, at.height});
+      if (r.Empty()) continue;
+      sent = Union(sent, CopyScaled(surface, content, r, at.x + r.x, at.y + r.y, place));
+    }
+    sent = Intersect(sent, Rect{0, 0, surface->w, surface->h});
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const SDL_Rect block{sent.x, sent.y, sent.width, sent.height};
+  const int status = whole          ? SDL_UpdateWindowSurface(shown.window.get())
+                     : sent.Empty() ? 0
+                                    : SDL_UpdateWindowSurfaceRects(shown.window.get(), &block, 1);
+  if (status != 0) {
+    SDL_ClearError();
+    return;
+  }
+  shown.surfaceFilled = surface;
+  shown.frameShown = true;
+  shown.shownClient = &client;
+  shown.shownContent = &content;
+  shown.shownAt = at;
+}
+
+void RefillWindow() {
+  shown.surfaceFilled = nullptr;
+  if (shown.shownClient != nullptr) {
+    ShowFrame(*shown.shownClient, *shown.shownContent, shown.shownAt, {});
+  }
+}
+
+void RepaintWindow() {
+  if (shown.frameShown && SDL_UpdateWindowSurface(shown.window.get()) != 0) SDL_ClearError();
+}
+
+}  // namespace kv::platform

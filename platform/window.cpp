@@ -1,0 +1,155 @@
+// Starting the video and the game's window: its display, icon, title and full screen.
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/system.h"
+#include "platform/video.h"
+#include "platform/window_state.h"
+
+namespace kv::platform {
+
+WindowState shown;
+
+namespace {
+
+// The drivers that open no screen. A game on one of them would run unseen, so they are taken only
+// when asked for by name.
+bool Headless(const char* driver) {
+  return driver != nullptr &&
+         (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+const char* NonEmptyEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Starts SDL's video on the display the environment names. Without one, it says so before any
+// driver is tried, so that no library prints its own complaint first.
+void StartVideo() {
+  const char* asked = NonEmptyEnv("SDL_VIDEODRIVER");
+  const char* x11 = NonEmptyEnv("DISPLAY");
+  const char* wayland = NonEmptyEnv("WAYLAND_DISPLAY");
+  if (asked == nullptr) {
+    if (x11 == nullptr && wayland == nullptr)
+      NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (wayland == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+    shown.videoStarted = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && (!Headless(driver) || asked != nullptr)) return;
+  }
+  if (asked != nullptr) NoDisplay(std::string("cannot start the video driver ") + asked);
+  if (x11 != nullptr && wayland != nullptr) {
+    NoDisplay(std::string("cannot open display ") + x11 + " nor Wayland display " + wayland);
+  }
+  if (x11 != nullptr) NoDisplay(std::string("cannot open display ") + x11);
+  NoDisplay(std::string("cannot open Wayland display ") + wayland);
+}
+
+void SetIcon(const char* iconPath) {
+  if (iconPath == nullptr || *iconPath == '\0') return;
+  const SurfacePtr loaded(SDL_LoadBMP(iconPath));
+  // Keyed by its exact colour, whatever the file's pixel layout: a palette's nearest match to
+  // magenta must not turn a real colour transparent.
+  const SurfacePtr icon(loaded ? SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0)
+                               : nullptr);
+  if (!icon) {
+    SDL_ClearError();
+    return;
+  }
+  if (SDL_LockSurface(icon.get()) == 0) {
+    for (int y = 0; y < icon->h; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(icon->pixels) + y * icon->pitch);
+      for (int x = 0; x < icon->w; ++x) {
+        if ((row[x] & 0x00FFFFFFu) == 0x00FF00FFu) row[x] = 0;
+      }
+    }
+    SDL_UnlockSurface(icon.get());
+    SDL_SetWindowIcon(shown.window.get(), icon.get());
+  }
+}
+
+}  // namespace
+
+void CreateGameWindow(const NewWindow& wanted) {
+  // Without a GL context the window surface is put on screen through X shared memory, a small
+  // fraction of the cost of presenting through software GL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A small window among others: the desktop's compositor stays on.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_ClearError();
+  if (!shown.videoStarted) StartVideo();
+  SDL_ClearError();
+
+  const int scale = std::max(1, wanted.scale);
+  shown.window.reset(SDL_CreateWindow(
+      wanted.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wanted.width * scale,
+      wanted.height * scale,
+      SDL_WINDOW_HIDDEN | (wanted.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)));
+  if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
+  shown.id = SDL_GetWindowID(shown.window.get());
+  shown.frameShown = false;
+  shown.surfaceFilled = nullptr;
+  ForgetHeldKeys();
+  SetIcon(wanted.iconPath);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) FollowX11(shown.window.get());
+}
+
+void ShowGameWindow() {
+  if (!shown.window) return;
+  SDL_ShowWindow(shown.window.get());
+  SDL_RaiseWindow(shown.window.get());
+  SDL_ShowCursor(FullScreen() ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void CloseGameWindow() {
+  StopFollowingX11();
+  shown.window.reset();
+  shown.id = 0;
+  shown.frameShown = false;
+  shown.surfaceFilled = nullptr;
+  shown.shownClient = shown.shownContent = nullptr;
+  if (shown.videoStarted) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    shown.videoStarted = false;
+  }
+}
+
+void SetWindowTitle(const char* title) {
+  if (!shown.window) return;
+  // Xlib converts a title by the C library's character type, and the program runs in the plain
+  // "C" locale, which cannot carry the dash or the ä: the title is set under a UTF-8 one.
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  const bool switched = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  SDL_SetWindowTitle(shown.window.get(), title);
+  if (switched) std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+SDL_Window* GameWindowHandle() { return shown.window.get(); }
+
+void SetFullScreen(bool on) {
+  if (!shown.window || FullScreen() == on) return;
+  // At the desktop's own resolution: the frame is scaled by a whole factor and centred in it.
+  if (SDL_SetWindowFullscreen(shown.window.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    SDL_ClearError();
+  }
+  shown.surfaceFilled = nullptr;
+}
+
+bool FullScreen() {
+  return shown.window && (SDL_GetWindowFlags(shown.window.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool DisplayOpen() {
+  return shown.videoStarted && SDL_WasInit(SDL_INIT_VIDEO) != 0 &&
+         !Headless(SDL_GetCurrentVideoDriver());
+}
+
+}  // namespace kv::platform

@@ -1,0 +1,70 @@
+// The game window's state and the calls between the video layer's files (window, keymap, x11,
+// pump, present), for the platform's own use: nothing above it includes this.
+#pragma once
+
+#include <SDL.h>
+
+#include <ctime>
+#include <optional>
+
+#include "platform/handles.h"
+#include "platform/input.h"
+#include "platform/keys.h"
+#include "platform/raster.h"
+
+namespace kv::platform {
+
+struct WindowState {
+  WindowPtr window;
+  Uint32 id = 0;
+  bool videoStarted = false;
+  bool frameShown = false;               // the surface holds a frame that an expose can put back
+  SDL_Surface* surfaceFilled = nullptr;  // the window surface that holds the whole last frame
+  // What the last frame was made of: the window's own images, which live as long as it does. A
+  // new surface (full screen, or back) is filled again from them at once, paused or not.
+  const Image* shownClient = nullptr;
+  const Image* shownContent = nullptr;
+  Rect shownAt;
+};
+extern WindowState shown;
+
+// ---- window.cpp: the display and the window
+
+// The window, for the failure report's message box to belong to; null if none.
+SDL_Window* GameWindowHandle();
+// Whether a display with a screen is open.
+bool DisplayOpen();
+
+// ---- present.cpp: frames into the window
+
+// Puts a whole image into a window of its own (the failure report's). False where that window
+// has no surface to draw in.
+bool CopyToWindow(SDL_Window* window, const Image& image);
+// The window's surface is new (full screen, or back): it is filled again from the last frame.
+void RefillWindow();
+// The window was exposed: its surface still holds the last frame, put on screen again.
+void RepaintWindow();
+
+// ---- keymap.cpp: the system's keys as the platform's and the game's
+
+KeyStroke StrokeOf(const SDL_Keysym& key);
+// A key went down or up: a game key goes to the key state, its release as the same game key
+// that it went down as, even if the layout changed while it was held.
+void GameKeyDown(const SDL_Keysym& key);
+void GameKeyUp(const SDL_Keysym& key);
+// No key is held as a game key any more (the key state itself is left as it is).
+void ForgetHeldKeys();
+
+// ---- x11.cpp: what only X11 gives, used only where the window is on X11
+
+// Starts following the window manager's full screen, and sleeping on the X connection.
+void FollowX11(SDL_Window* window);
+void StopFollowingX11();
+// A window manager's message: the full screen that it now holds, where that changed.
+std::optional<bool> ManagerFullScreenChanged(const SDL_Event& e);
+// Sleeps until `until` on the monotonic clock, waking early when the X server sends something,
+// and answers whether anything may have come in. Nothing (at once) where there is no X
+// connection to sleep on, or where input is already waiting.
+std::optional<bool> SleepOnX11(const timespec& until);
+
+}  // namespace kv::platform

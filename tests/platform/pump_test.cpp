@@ -1,0 +1,215 @@
+// The event pump: the ticks on time, the sleep between them, and SDL's events as the window's.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "platform/input.h"
+#include "platform/system.h"
+#include "platform/timer.h"
+#include "platform/video.h"
+#include "platform/window_state.h"
+#include "support/system_fixture.h"
+
+namespace kv::platform {
+namespace {
+
+TEST_F(SystemTest, WaitEventTicksATenMillisecondTimerOnTime) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  DeleteAllTimers();
+  CreateGameWindow(kWindow);
+  const Millis start = MonotonicMillis();
+  const TimerId fast = CreateTimer(10, true, start);
+  const TimerId slow = CreateTimer(100, true, start);
+  const TimerId stopped = CreateTimer(5, false, start);
+  int fastTicks = 0;
+  int slowTicks = 0;
+  int otherTicks = 0;
+  while (MonotonicMillis() - start < 500) {
+    const Event event = WaitEvent();
+    ASSERT_EQ(event.kind, EventKind::TimerTick);
+    if (event.timer == fast)
+      ++fastTicks;
+    else if (event.timer == slow)
+      ++slowTicks;
+    else
+      ++otherTicks;
+  }
+  const Millis elapsed = MonotonicMillis() - start;
+  DeleteAllTimers();
+  CloseGameWindow();
+  EXPECT_EQ(otherTicks, 0) << "the stopped timer " << stopped << " ticked";
+  // A tick every 10 ms, none early. A busy machine makes the pump late now and then, and a late
+  // tick skips those it missed: the lower bounds leave room for that; an idle machine misses
+  // none (the game's own tick rate is measured end to end, on a core of its own).
+  EXPECT_GE(fastTicks, elapsed / 10 / 2);
+  EXPECT_LE(fastTicks, elapsed / 10);
+  EXPECT_GE(slowTicks, elapsed / 100 / 2);
+  EXPECT_LE(slowTicks, elapsed / 100);
+}
+
+// What the window hears of SDL's events: a key struck in it, with its modifiers, once however
+// long it is held; the focus and the close box. Everything else is a tick of the 1 ms timer that
+// follows, and a game key goes to the key state as well.
+TEST_F(SystemTest, WaitEventReportsKeysStruckAndWindowEvents) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  DeleteAllTimers();
+  ReleaseAllKeys();
+  CreateGameWindow(kWindow);
+  const Uint32 id = SDL_GetWindowID(GameWindowHandle());
+  CreateTimer(1, true, MonotonicMillis());
+  for (int i = 0; i < 20 && WaitEvent().kind != EventKind::TimerTick; ++i) {
+  }
+  struct Case {
+    const char* name;
+    Uint32 type;
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    Uint16 mod;
+    Uint8 repeat;
+    bool otherWindow;
+    EventKind answer = EventKind::TimerTick;
+    KeyStroke key{};  // of a KeyDown
+  };
+  const Case cases[] = {
+      {"F2", SDL_KEYDOWN, SDLK_F2, SDL_SCANCODE_F2, 0, 0, false, EventKind::KeyDown, {Key::F2}},
+      {"F2 repeated", SDL_KEYDOWN, SDLK_F2, SDL_SCANCODE_F2, 0, 1, false, EventKind::TimerTick},
+      {"F2 to another window", SDL_KEYDOWN, SDLK_F2, SDL_SCANCODE_F2, 0, 0, true,
+       EventKind::TimerTick},
+      {"F2 let go", SDL_KEYUP, SDLK_F2, SDL_SCANCODE_F2, 0, 0, false, EventKind::TimerTick},
+      {"Shift+P",
+       SDL_KEYDOWN,
+       SDLK_p,
+       SDL_SCANCODE_P,
+       KMOD_LSHIFT,
+       0,
+       false,
+       EventKind::KeyDown,
+       {Key::P, true, false, false}},
+      {"right Ctrl+Q",
+       SDL_KEYDOWN,
+       SDLK_q,
+       SDL_SCANCODE_Q,
+       KMOD_RCTRL,
+       0,
+       false,
+       EventKind::KeyDown,
+       {Key::Q, false, true, false}},
+      {"AltGr+keypad Enter",
+       SDL_KEYDOWN,
+       SDLK_KP_ENTER,
+       SDL_SCANCODE_KP_ENTER,
+       KMOD_RALT,
+       0,
+       false,
+       EventKind::KeyDown,
+       {Key::KeypadEnter, false, false, true}},
+      {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, 0, SDL_SCANCODE_UNKNOWN, 0, 0, false,
+       EventKind::FocusLost},
+      {"hidden", SDL_WINDOWEVENT_HIDDEN, 0, SDL_SCANCODE_UNKNOWN, 0, 0, false,
+       EventKind::FocusLost},
+      {"minimised", SDL_WINDOWEVENT_MINIMIZED, 0, SDL_SCANCODE_UNKNOWN, 0, 0, false,
+       EventKind::FocusLost},
+      {"focus gained", SDL_WINDOWEVENT_FOCUS_GAINED, 0, SDL_SCANCODE_UNKNOWN, 0, 0, false,
+       EventKind::FocusGained},
+      {"close box", SDL_WINDOWEVENT_CLOSE, 0, SDL_SCANCODE_UNKNOWN, 0, 0, false, EventKind::Close},
+  };
+  auto push = [&](const Case& c) {
+    SDL_Event e{};
+    if (c.type == SDL_KEYDOWN || c.type == SDL_KEYUP) {
+      e.type = c.type;
+      e.key.windowID = c.otherWindow ? id + 1 : id;
+      e.key.state = c.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.repeat = c.repeat;
+      e.key.keysym.sym = c.sym;
+      e.key.keysym.scancode = c.scancode;
+      e.key.keysym.mod = c.mod;
+    } else {
+      e.type = SDL_WINDOWEVENT;
+      e.window.windowID = id;
+      e.window.event = static_cast<Uint8>(c.type);
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  };
+  // SDL may hold back an event pushed after its last pump until the next poll.
+  auto next = [] {
+    Event got{EventKind::TimerTick};
+    for (int i = 0; i < 5 && got.kind == EventKind::TimerTick; ++i) got = WaitEvent();
+    return got;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    push(c);
+    const Event got = next();
+    EXPECT_EQ(got.kind, c.answer);
+    if (c.answer != EventKind::KeyDown) continue;
+    EXPECT_EQ(got.key.key, c.key.key);
+    EXPECT_EQ(got.key.shift, c.key.shift);
+    EXPECT_EQ(got.key.ctrl, c.key.ctrl);
+    EXPECT_EQ(got.key.alt, c.key.alt);
+  }
+
+  // A game key is reported, and goes to the key state, Ctrl or not; a focus lost lets it go.
+  push({"Ctrl+Space", SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_LCTRL, 0, false});
+  EXPECT_EQ(next().key.key, Key::Space);
+  EXPECT_TRUE(PollKey(GameKey::Space));
+  EXPECT_TRUE(PollKey(GameKey::Space)) << "held down";
+  push({"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, 0, SDL_SCANCODE_UNKNOWN, 0, 0, false});
+  EXPECT_EQ(next().kind, EventKind::FocusLost);
+  EXPECT_FALSE(PollKey(GameKey::Space));
+  ReleaseAllKeys();
+  DeleteAllTimers();
+  CloseGameWindow();
+}
+
+TEST_F(SystemTest, WaitEventAnswersCloseWhenAskedToQuit) {
+  // SDL turns an interrupt into its quit event, as it does the window manager's close.
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        CreateGameWindow(kWindow);
+        CreateTimer(10, true, MonotonicMillis());
+        std::raise(SIGINT);
+        const Event event = WaitEvent();
+        std::exit(event.kind == EventKind::Close ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+TEST_F(SystemTest, WaitEventWithNoTimerWaitsQuietly) {
+  // No running timer: the pump sleeps in its wait instead of spinning, and still sees a quit.
+  // What the waiting thread itself worked is counted, not the time it took: a spinning wait
+  // works most of the second it is kept waiting, a sleeping one next to nothing, and a busy
+  // machine only makes a spinner's count smaller.
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        CreateGameWindow(kWindow);
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          std::raise(SIGINT);
+        }).detach();
+        const double cpuBefore = ThreadCpuSeconds();
+        const Event event = WaitEvent();
+        const double cpu = ThreadCpuSeconds() - cpuBefore;
+        std::fprintf(stderr, "cpu %.3f s\n", cpu);
+        std::exit(event.kind == EventKind::Close && cpu < 0.1 ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace kv::platform
