@@ -1,11 +1,13 @@
 #include "window/fgame.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "window/panel.h"
 
 namespace kv::fGame {
 
@@ -48,6 +50,34 @@ bool muted = false;
 Loss lostTo = Loss::WaterOut;
 std::string title = kTitle;  // the title the window has
 
+// The panel over the frame, drawn for the state it was made for.
+enum class PanelFor { None, Pause, Loss };
+struct {
+  PanelFor kind = PanelFor::None;
+  bool muted = false;
+  Loss cause = Loss::WaterOut;
+} panelMade;
+Panel panel;
+
+// A pause shows its panel; a loss shows one only in full screen, where there is no title.
+void ShowPanelAsTheStateSays() {
+  const PanelFor wanted = clockHeld              ? PanelFor::Pause
+                          : lost && FullScreen() ? PanelFor::Loss
+                                                 : PanelFor::None;
+  if (wanted == panelMade.kind &&
+      (wanted == PanelFor::None ||
+       (panelMade.muted == muted && (wanted == PanelFor::Pause || panelMade.cause == lostTo)))) {
+    return;
+  }
+  panelMade = {wanted, muted, lostTo};
+  if (wanted == PanelFor::None) {
+    ShowPanel(nullptr, Rect{});
+    return;
+  }
+  panel = wanted == PanelFor::Pause ? PausePanel(muted) : LossPanel(lostTo, muted);
+  ShowPanel(&panel.image, panel.at);
+}
+
 // Pauses or resumes the timers' clock and sets the title, as the state above asks.
 void Settle() {
   const bool hold = pausedByKey || (settings.pauseUnfocused && unfocused);
@@ -68,6 +98,7 @@ void Settle() {
     title = wanted;
     SetWindowTitle(title.c_str());
   }
+  if (!closed) ShowPanelAsTheStateSays();
 }
 
 // The window's part of a new game: as at the start, the clock running again.
@@ -170,6 +201,7 @@ void Create() {
   muted = settings.mute;
   MuteSound(muted);
   lostTo = Loss::WaterOut;
+  panelMade.kind = PanelFor::None;
   title = kTitle;
   if (muted) title += kMutedSuffix;
   ++surfacesMade;
@@ -243,6 +275,7 @@ std::optional<Event> Obey(Command command) {
     case Command::FullScreen:
       settings.fullscreen = !FullScreen();
       SetFullScreen(settings.fullscreen);
+      ShowPanelAsTheStateSays();
       return Event::SettingChanged;
     case Command::Mute:
       ToggleMute();
@@ -284,6 +317,7 @@ std::optional<Event> Answer(const platform::Event& event) {
       // The window manager's own full screen, followed as if the player had pressed F11, so
       // that the picture is scaled to the screen rather than left in a corner.
       if (event.on != FullScreen()) SetFullScreen(event.on);
+      ShowPanelAsTheStateSays();
       return std::nullopt;
   }
   return std::nullopt;
@@ -295,8 +329,15 @@ Event NextEvent() {
     case Stage::Unopened: {
       Create();
       const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
-      CreateGameWindow(NewWindow{title.c_str(), kClientWidth, kClientHeight, icon.c_str(), settings.scale,
-                                 settings.fullscreen});
+      const MadeWindow made =
+          CreateGameWindow(NewWindow{title.c_str(), kClientWidth, kClientHeight, icon.c_str(),
+                                     settings.scale, settings.fullscreen, settings.integerScale});
+      if (made.scale < settings.scale) {
+        std::fprintf(stderr,
+                     "%s: a window at scale %d does not fit the screen's work area of %d x %d; "
+                     "it opens at scale %d\n",
+                     kProgramName, settings.scale, made.areaWidth, made.areaHeight, made.scale);
+      }
       stage = Stage::Loaded;
       return Event::Load;  // a picture that cannot be read ends the program here, unseen
     }

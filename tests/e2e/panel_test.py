@@ -175,7 +175,8 @@ def scale_clamp(root, checks):
                 size = geometry(s.x, g.window)[:2]
                 checks.that(size == (800 * got, 600 * got), "%s, --scale %s: the window is %s" % (screen, asked, size))
                 said = g.stderr_text()
-                checks.that(said.count("\n") == 1 and "--scale %s" % asked in said and "%d" % got in said,
+                checks.that(said.count("\n") == 1 and "at scale %s does not fit" % asked in said
+                            and said.endswith("it opens at scale %d\n" % got),
                             "%s, --scale %s: stderr %r" % (screen, asked, said))
                 g.keys("key", "ctrl+q")
                 g.wait_exit(2)

@@ -54,9 +54,11 @@ void ShutdownSound() {}
 void PauseSound(bool paused) { os.soundPaused = paused; }
 void MuteSound(bool muted) { os.soundMuted = muted; }
 
-void CreateGameWindow(const NewWindow& window) {
+MadeWindow CreateGameWindow(const NewWindow& window) {
   os.windowOpen = true;
   os.title = window.title;
+  os.wholeOnly = window.wholeOnly;
+  return MadeWindow{window.scale, 0, 0};
 }
 void SetWindowTitle(const char* title) { os.title = title; }
 void ShowGameWindow() {}
@@ -76,6 +78,11 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
     sent = sent || !r.Empty();
   }
   os.framesSent += sent;
+}
+void ShowPanel(const Image* panel, const Rect& at) {
+  ++os.panelsShown;
+  os.panel = panel != nullptr ? *panel : Image{};
+  os.panelAt = panel != nullptr ? at : Rect{};
 }
 Event WaitEvent() { return Event{EventKind::Close}; }
 

@@ -27,7 +27,11 @@ struct Os {
   bool soundPaused = false;         // the last PauseSound
   bool soundMuted = false;          // the last MuteSound
   bool fullScreen = false;
+  bool wholeOnly = false;  // the window was opened for whole factors only
   bool windowOpen = false;
+  int panelsShown = 0;    // every ShowPanel
+  platform::Image panel;  // the panel over the frame now; empty for none
+  platform::Rect panelAt;
   std::string title;                     // the last title the window was given
   std::string programName, reportTitle;  // the failure report's names, as given
 };

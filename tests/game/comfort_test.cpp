@@ -139,12 +139,10 @@ TEST_F(ComfortTest, TheLossKeepsItsCauseUntilANewGame) {
 
 TEST_F(ComfortTest, FullScreenIsHandedOnToBeKept) {
   Tick(3);
-  EXPECT_EQ(fGame::Answer(EventOf(EventKind::ToggleFullScreen)),
-            fGame::Event::SettingChanged);
+  EXPECT_EQ(fGame::Answer(EventOf(EventKind::ToggleFullScreen)), fGame::Event::SettingChanged);
   EXPECT_TRUE(fake::os.fullScreen);
   EXPECT_TRUE(fGame::settings.fullscreen);
-  EXPECT_EQ(fGame::Answer(EventOf(EventKind::ToggleFullScreen)),
-            fGame::Event::SettingChanged);
+  EXPECT_EQ(fGame::Answer(EventOf(EventKind::ToggleFullScreen)), fGame::Event::SettingChanged);
   EXPECT_FALSE(fGame::settings.fullscreen);
 }
 
