@@ -84,6 +84,15 @@ Pixel Blend(Pixel a, Pixel b, int w) {
   return rb | g;
 }
 
+// out[i] = a[i] and b[i] blended, b by w[i]; built for the wider vector units too where the
+// processor has them, chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void BlendAll(const Pixel* a, const Pixel* b, const int* w, int count, Pixel* out) {
+  for (int i = 0; i < count; ++i) out[i] = Blend(a[i], b[i], w[i]);
+}
+
 }  // namespace
 
 void PrepareSmooth(Smooth& smooth, const Fit& fit, int frameWidth, int frameHeight) {
@@ -95,14 +104,36 @@ void PrepareSmooth(Smooth& smooth, const Fit& fit, int frameWidth, int frameHeig
 }
 
 void SmoothRow(const Smooth& smooth, const Image& frame, int y, int from, int count, Pixel* out) {
-  const Pixel* top = &frame.At(0, smooth.y0[y]);
-  const Pixel* bottom = &frame.At(0, smooth.y1[y]);
+  if (count <= 0) return;
+  // The two frame rows blended once, across the columns this part reads; then across.
+  const int first = smooth.x0[from];
+  const int last = smooth.x1[from + count - 1];
+  static std::vector<Pixel> row;  // its room kept between calls
+  row.resize(static_cast<std::size_t>(last - first + 1));
+  const Pixel* top = &frame.At(first, smooth.y0[y]);
+  const Pixel* bottom = &frame.At(first, smooth.y1[y]);
   const int wy = smooth.wy[y];
-  for (int i = 0; i < count; ++i) {
-    const int x = from + i;
-    const int a = smooth.x0[x], b = smooth.x1[x], wx = smooth.wx[x];
-    out[i] = Blend(Blend(top[a], top[b], wx), Blend(bottom[a], bottom[b], wx), wy);
+  const std::size_t n = row.size();
+  if (wy == 0 || top == bottom) {
+    std::copy_n(top, n, row.data());
+  } else {
+    static std::vector<int> weight;
+    weight.assign(n, wy);
+    BlendAll(top, bottom, weight.data(), static_cast<int>(n), row.data());
   }
+  const int* x0 = smooth.x0.data() + from;
+  const int* x1 = smooth.x1.data() + from;
+  const int* wx = smooth.wx.data() + from;
+  const Pixel* blended = row.data() - first;
+  // Gathered first, then blended in a loop the compiler can run several pixels at a time.
+  static std::vector<Pixel> left, right;
+  left.resize(static_cast<std::size_t>(count));
+  right.resize(left.size());
+  for (int i = 0; i < count; ++i) {
+    left[i] = blended[x0[i]];
+    right[i] = blended[x1[i]];
+  }
+  BlendAll(left.data(), right.data(), wx, count, out);
 }
 
 }  // namespace kv::platform

@@ -146,5 +146,52 @@ TEST_F(ComfortTest, FullScreenIsHandedOnToBeKept) {
   EXPECT_FALSE(fGame::settings.fullscreen);
 }
 
+// Whether the window has a panel over the frame now.
+bool PanelShown() { return !fake::os.panel.Empty(); }
+
+TEST_F(ComfortTest, APauseShowsItsPanelAndALossOnlyInFullScreen) {
+  Tick(3);
+  const platform::Image buffer = fGame::pBuffer.image;
+  EXPECT_FALSE(PanelShown());
+  Send(EventKind::Pause);
+  ASSERT_TRUE(PanelShown());
+  const platform::Image pause = fake::os.panel;
+  EXPECT_EQ(fake::os.panelAt.width, pause.width);
+  Send(EventKind::Mute);
+  EXPECT_GT(fake::os.panel.height, pause.height) << "muted, the panel says so";
+  Send(EventKind::Mute);
+  EXPECT_EQ(fake::os.panel.pixels, pause.pixels);
+  EXPECT_EQ(fGame::pBuffer.image.pixels, buffer.pixels) << "the panel went into the back buffer";
+  Send(EventKind::Pause);
+  EXPECT_FALSE(PanelShown());
+
+  // Lost in a window: the title says it, and no panel is drawn; in full screen one is.
+  state.Temperature = 50;
+  Tick();
+  ASSERT_EQ(state.Playing, False);
+  Tick(3);
+  EXPECT_FALSE(PanelShown());
+  Send(EventKind::ToggleFullScreen);
+  ASSERT_TRUE(PanelShown());
+  EXPECT_NE(fake::os.panel.pixels, pause.pixels);
+  const platform::Image loss = fake::os.panel;
+  Send(EventKind::Pause);  // a pause over a loss shows the pause's
+  EXPECT_EQ(fake::os.panel.pixels, pause.pixels);
+  Send(EventKind::Pause);
+  EXPECT_EQ(fake::os.panel.pixels, loss.pixels);
+  const int shown = fake::os.panelsShown;
+  Tick(5);
+  EXPECT_EQ(fake::os.panelsShown, shown) << "the same panel was drawn again";
+  // The window manager's own full screen counts as well.
+  EXPECT_EQ(fGame::Answer(platform::Event{platform::EventKind::ManagerFullScreen, -1, {}, false}),
+            std::nullopt);
+  EXPECT_FALSE(PanelShown());
+  EXPECT_EQ(fGame::Answer(platform::Event{platform::EventKind::ManagerFullScreen, -1, {}, true}),
+            std::nullopt);
+  EXPECT_TRUE(PanelShown());
+  Send(EventKind::NewGame);
+  EXPECT_FALSE(PanelShown());
+}
+
 }  // namespace
 }  // namespace kv::test
