@@ -100,7 +100,7 @@ Panel PausePanel(bool muted) {
       {"O", "I:n kanssa: vain yksi lis\u00e4\u00e4", 12, 700, kText, false},
       {"A", "vihdo", 12, 700, kText, false},
       {"S", "vihtoessa: pisteit\u00e4", 12, 700, kText, false},
-      {"Esc", "lopeta peli", 12, 700, kText, false},
+      {"Esc", "lopeta, kun peli on k\u00e4ynniss\u00e4", 12, 700, kText, false},
       {"F2", "uusi peli", 12, 700, kText, false},
       {"F11", "koko n\u00e4ytt\u00f6 ja takaisin", 12, 700, kText, false},
       {"M", "\u00e4\u00e4net pois ja p\u00e4\u00e4lle", 12, 700, kText, false},

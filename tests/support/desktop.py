@@ -62,11 +62,12 @@ def clean_env(root=None):
     a settings folder of its own, so that no test reads or writes the player's."""
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("SDL_") and k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
+    # No settings file of the player's: the test's own folder, or with no root none at all.
+    env["XDG_CONFIG_HOME"] = os.path.join(root, "config") if root else "/nonexistent/kiuvola2004-tests"
     if root:
         runtime = os.path.join(root, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env["XDG_RUNTIME_DIR"] = runtime
-        env["XDG_CONFIG_HOME"] = os.path.join(root, "config")
     return env
 
 
