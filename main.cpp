@@ -6,10 +6,19 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "game/game.h"
+#include "platform/demofile.h"
 #include "platform/system.h"
+#include "window/demo.h"
 #include "window/fgame.h"
+#include "window/scores.h"
 
 namespace {
+
+// A file named on the command line that cannot be used: one line, and exit status 2.
+int BadFile(const std::string& path, const std::string& what) {
+  std::fprintf(stderr, "kiuvola2004: %s: %s\n", path.c_str(), what.c_str());
+  return 2;
+}
 
 // F11 and M: what the player changed, written back to the settings file.
 void KeepChanges(const std::string& file, kv::fGame::Settings& kept) {
@@ -37,6 +46,8 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? *command.exitStatus : 1;
   }
 
+  if (command.options.scores) return kv::scores::PrintTable(stdout, stderr);
+
   // Then the settings file, each bad line named on stderr; the command line wins over it.
   const std::string file = command.options.noConfig ? std::string() : kv::app::SettingsPath();
   if (!file.empty()) {
@@ -46,8 +57,28 @@ int main(int argc, char** argv) {
     }
     command = kv::app::ParseCommandLine(argc, argv, fromFile);
   }
+  kv::app::Options o = command.options;
 
-  const kv::app::Options& o = command.options;
+  // A demo to replay is read whole and checked before any window.
+  const std::string& replay = o.play.empty() ? o.timedemo : o.play;
+  if (!replay.empty()) {
+    kv::platform::Demo demo;
+    std::string error;
+    if (!kv::platform::ReadDemo(replay, demo, error)) return BadFile(replay, error);
+    if (!demo.cut.empty()) {
+      std::fprintf(stderr, "kiuvola2004: %s: %s; it plays up to there (%zu ticks)\n",
+                   replay.c_str(), demo.cut.c_str(), demo.ticks);
+    }
+    if (!o.speedGiven) o.speed = demo.header.speed;
+    kv::demo::Replay(std::move(demo), o.play.empty() ? kv::demo::Mode::Time : kv::demo::Mode::Play);
+  }
+  if (!o.record.empty()) {
+    std::string error;
+    if (!kv::platform::OpenRecording(o.record, error))
+      return BadFile(o.record, "cannot record a demo: " + error);
+    kv::demo::BeginRun(o.speed);
+  }
+
   kv::fGame::Configure(kv::fGame::Settings{o.scale, o.speed, o.fullscreen, o.paused,
                                            o.pauseUnfocused, o.mute, o.integerScale});
   kv::fGame::Settings kept = kv::fGame::settings;
@@ -74,6 +105,7 @@ int main(int argc, char** argv) {
         KeepChanges(file, kept);
         break;
       case kv::fGame::Event::Closed:
+        kv::platform::CloseRecording();
         return 0;
     }
   }

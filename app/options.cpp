@@ -27,6 +27,11 @@ constexpr std::string_view kHelp =
     "      --mute             start with the sound off (M turns it on and off)\n"
     "      --integer-scale    in full screen, scale by whole factors only\n"
     "      --no-config        neither read nor write the settings file\n"
+    "      --record FILE      record the run as a demo in FILE\n"
+    "      --play FILE        replay the demo in FILE, at its speed unless --speed is given\n"
+    "      --timedemo FILE    replay the demo in FILE as fast as it goes, silent, and print\n"
+    "                         how long its ticks took\n"
+    "      --scores           show the best scores and exit\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
@@ -48,7 +53,10 @@ constexpr std::string_view kHelp =
     "pause-unfocused. The command line wins; F11 and M write their new state back.\n"
     "\n"
     "Exit status: 0 when the game ends normally, 1 on a run-time failure or with no\n"
-    "display, 2 for a bad command line.\n";
+    "display, 2 for a bad command line, or a file that it names.\n"
+    "\n"
+    "The best scores and their demos are kept in $XDG_DATA_HOME/kiuvola2004\n"
+    "(~/.local/share/kiuvola2004 by default).\n";
 
 // An argument as it may be quoted in a one-line message: control characters become '?'.
 std::string Quoted(std::string_view text) {
@@ -78,9 +86,21 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--fullscreen", &Options::fullscreen},          {"--paused", &Options::paused},
-    {"--pause-unfocused", &Options::pauseUnfocused}, {"--mute", &Options::mute},
-    {"--integer-scale", &Options::integerScale},     {"--no-config", &Options::noConfig},
+    {"--scores", &Options::scores},      {"--fullscreen", &Options::fullscreen},
+    {"--paused", &Options::paused},      {"--pause-unfocused", &Options::pauseUnfocused},
+    {"--mute", &Options::mute},          {"--integer-scale", &Options::integerScale},
+    {"--no-config", &Options::noConfig},
+};
+
+struct Path {
+  std::string_view name;
+  std::string Options::*field;
+};
+
+constexpr Path kPaths[] = {
+    {"--record", &Options::record},
+    {"--play", &Options::play},
+    {"--timedemo", &Options::timedemo},
 };
 
 CommandLine& Fail(CommandLine& line, const std::string& what) {
@@ -135,6 +155,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
       line.options.*flag.field = true;
       known = true;
     }
+    for (const Path& option : kPaths) {
+      if (name != option.name) continue;
+      std::string_view value;
+      if (attached) {
+        value = attachedValue;
+      } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+        value = argv[++i];
+      } else {
+        return Fail(line, "option " + Quoted(name) + " needs a file");
+      }
+      if (value.empty()) return Fail(line, "option " + Quoted(name) + " needs a file");
+      line.options.*option.field = value;
+      known = true;
+    }
     for (const Numeric& option : kNumeric) {
       if (name != option.name) continue;
       std::string_view value;
@@ -156,10 +190,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
                               " to " + std::to_string(option.high) + ", not " + Quoted(value));
       }
       line.options.*option.field = number;
+      line.options.speedGiven = line.options.speedGiven || option.field == &Options::speed;
       known = true;
     }
     if (!known) return Fail(line, "unknown option " + Quoted(name));
   }
+  // One demo at a time: recorded, played or timed.
+  const Options& o = line.options;
+  const int demos = !o.record.empty() + !o.play.empty() + !o.timedemo.empty();
+  if (demos > 1) return Fail(line, "only one of '--record', '--play' and '--timedemo' at a time");
   return line;
 }
 

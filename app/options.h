@@ -12,8 +12,13 @@ struct Options {
   bool fullscreen = false;  // --fullscreen
   bool paused = false;      // --paused: start paused on the first frame
   bool pauseUnfocused =
-      false;          // --pause-unfocused: also pause while the window has no keyboard focus
-  bool mute = false;  // --mute: start with the sound off
+      false;                // --pause-unfocused: also pause while the window has no keyboard focus
+  bool speedGiven = false;  // --speed was given (a replay otherwise runs at its recorded speed)
+  bool scores = false;      // --scores: print the best scores and exit
+  std::string record;       // --record FILE: record the run as a demo
+  std::string play;         // --play FILE: replay a demo
+  std::string timedemo;     // --timedemo FILE: replay a demo as fast as it goes, and time it
+  bool mute = false;        // --mute: start with the sound off
   bool integerScale = false;  // --integer-scale: full screen by whole factors only
   bool noConfig = false;      // --no-config: the settings file is neither read nor written
 };

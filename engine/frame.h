@@ -3,6 +3,7 @@
 // background up, and sent: a frame like the last is neither drawn nor sent.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/raster.h"
@@ -23,5 +24,10 @@ void SpriteChanged(int slot);
 
 // Draws what changed onto the back buffer and puts it on the display.
 void PresentFrame();
+
+// A checksum of the draw calls of the frame on the display (0 when none is known), for the tests
+// that hold recorded games to the rules: it depends on what the rules draw, not on how the font
+// and picture libraries render it. Computed only when asked.
+std::uint64_t ShownCallsDigest();
 
 }  // namespace kv::mMotor

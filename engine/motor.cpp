@@ -8,6 +8,7 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "window/demo.h"
 #include "window/fgame.h"
 
 namespace kv::mMotor {
@@ -17,6 +18,8 @@ using namespace kv::platform;
 namespace {
 
 std::array<std::string, kSoundSlots> SoundBank;  // full paths, empty where unregistered
+std::string background;       // the back buffer's background: a picture's name, or its colour
+std::string frameBackground;  // the one the frame on the display was cleared to
 
 std::string PicturePath(const std::string& file) { return ProgramFolder() + "/pics/" + file; }
 
@@ -34,6 +37,7 @@ std::size_t SoundSlot(Int16 slot) {
 }  // namespace
 
 void SetBackground(const std::string& file, Colour colour) {
+  background = file.empty() ? std::to_string(colour) : file;
   if (!file.empty()) {
     SetPicture(fGame::pBuffer, LoadPicture(PicturePath(file)));
   } else {
@@ -41,7 +45,16 @@ void SetBackground(const std::string& file, Colour colour) {
   }
 }
 
-void ClearBuffer() { BeginFrame(); }
+void ClearBuffer() {
+  frameBackground = background;
+  BeginFrame();
+}
+
+std::uint64_t FrameDigest() {
+  std::uint64_t h = ShownCallsDigest();
+  for (char c : frameBackground) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+  return h;
+}
 
 // Buffer -> display: the display's drawing area shows the buffer's top-left 796 x 596 pixels.
 void PresentBuffer() { PresentFrame(); }
@@ -89,7 +102,7 @@ Int16 KeyDown(Int16 keyCode) {
     default:
       return False;  // the game reads no other key
   }
-  return PollKey(key) ? True : False;
+  return demo::KeyAnswer(key) ? True : False;  // the keyboard, or in a replay the demo
 }
 
 void DrawText(Int16 x, Int16 y, const std::string& text, const std::string& fontName,

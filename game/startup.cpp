@@ -1,5 +1,6 @@
 #include "engine/motor.h"
 #include "game/game.h"
+#include "game/score.h"
 
 namespace kv::mGame {
 
@@ -13,6 +14,7 @@ void SetStartingValues() {
   State.Mode = ModeSauna;
   State.Level = 1;
   State.Playing = True;
+  ResetScore();
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include "engine/motor.h"
 #include "game/game.h"
+#include "game/score.h"
 #include "platform/random.h"
 #include "platform/system.h"
+#include "window/demo.h"
 #include "window/fgame.h"
 
 namespace kv::mGame {
@@ -99,9 +101,11 @@ double NeedleAngle(Int16 temperature) {
 }
 
 void GameTick() {
+  const GameState before = State;
   // The game's rule: every tick, in every mode (a swim and a lost game too), reseeds the random
-  // numbers from the time of day, so a tick's draws follow the clock, not the ticks before it.
-  platform::Randomize(platform::TimeOfDay());
+  // numbers from the time of day, so a tick's draws follow the clock, not the ticks before it. A
+  // replay gives the recorded time of day.
+  platform::Randomize(demo::TickSeed());
 
   if (State.Mode == ModeSwim) {
     SwimTick();
@@ -109,6 +113,7 @@ void GameTick() {
     double needleAngle = 0;  // a lost game's needle hangs straight down
     if (State.Playing == False || SaunaRules(needleAngle)) DrawScene(needleAngle);
   }
+  ScoreTick(before);
   if (State.Playing == False) fGame::GameLost();
 }
 

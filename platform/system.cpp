@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/demofile.h"
 #include "platform/handles.h"
 #include "platform/report.h"
 #include "platform/window_state.h"
@@ -51,6 +52,7 @@ std::string FindProgramFolder() {
   static bool reporting = false;
   if (reporting) std::_Exit(1);
   reporting = true;
+  FlushRecording();  // a demo being recorded replays up to the failure
 
   // One line, whatever the error text holds.
   std::string line = programName + ": ";

@@ -7,7 +7,9 @@ the shipped pictures:
   situations: left alone until lost to the cold, and playing (A, S and I held, a 15 ms tap of
   Space every 0.4 s, swims);
 - the time from exec to the first sauna frame on screen, with no sound card and with SDL's dummy
-  sound driver.
+  sound driver;
+- --timedemo of a shipped demo (tests/demos/), as fast as it goes: its microseconds a tick, and
+  that as a multiple of the reference load's processor time for one copy of the back buffer.
 
 Usage: tools/measure.py [--build DIR] [--seconds N] [--starts N] [--screen WxH] [-- GAME OPTIONS...]
 Needs a build with -DKIUVOLA_TESTS=ON -DKIUVOLA_BENCHMARKS=ON (for xprobe and reference_load).
@@ -15,6 +17,7 @@ It prints figures and asserts nothing."""
 
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import time
@@ -140,6 +143,30 @@ def startup(build, game_args, starts, audio):
     return times
 
 
+def timedemo(build, demo, runs):
+    """The microseconds a tick of --timedemo over `runs` runs, and the reference load's
+    processor microseconds for one copy of the back buffer."""
+    server, display = xvfb.start(size=SCREEN)
+    figures = []
+    try:
+        env = environment(display, "dummy")
+        for _ in range(runs):
+            out = subprocess.run([os.path.join(build, "kiuvola2004"), "--timedemo", demo], env=env,
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                 timeout=120).stdout
+            m = re.search(r"\(([0-9]+) ticks/s, ([0-9.]+) \u00b5s a tick\)", out)
+            if m:
+                figures.append(float(m.group(2)))
+    finally:
+        xvfb.stop(server)
+    seconds = 3
+    reference = subprocess.Popen([os.path.join(build, "benchmarks", "reference_load"), str(seconds)])
+    _, _, usage = os.wait4(reference.pid, 0)
+    reference.returncode = 0
+    per_copy = (usage.ru_utime + usage.ru_stime) / (seconds * 100) * 1e6
+    return figures, per_copy
+
+
 def main():
     global SCREEN
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -147,6 +174,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--starts", type=int, default=20)
     parser.add_argument("--screen", default="1024x768", help="the X server's size, WxH")
+    parser.add_argument("--demo", default=os.path.join(ROOT, "tests", "demos", "level3.kvdemo"),
+                        help="the demo that --timedemo replays")
     parser.add_argument("game_args", nargs="*")
     args = parser.parse_args()
     SCREEN = args.screen
@@ -164,6 +193,16 @@ def main():
                   % (label + ":", statistics.median(times), max(times), len(times)), flush=True)
         else:
             print("exec to first sauna frame, %s: no frame seen" % label)
+
+    figures, per_copy = timedemo(args.build, args.demo, 5)
+    if figures:
+        best = min(figures)
+        print("timedemo of %s: best %.1f \u00b5s a tick, median %.1f (%d runs); a back buffer "
+              "copy %.1f \u00b5s: %.2f x the reference"
+              % (os.path.basename(args.demo), best, statistics.median(figures), len(figures),
+                 per_copy, best / per_copy if per_copy else float("nan")), flush=True)
+    else:
+        print("timedemo of %s: no figure printed" % args.demo)
 
 
 if __name__ == "__main__":

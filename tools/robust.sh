@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Sanitizer build and run, the picture fuzzer.
+# Sanitizer build and run, the picture and demo fuzzers.
 #
 #   robust.sh [build|run]    (both when not told)
 #
 # build: the unit tests built with AddressSanitizer and UBSan (build-asan), and the picture
-#        decoder under libFuzzer (clang, build-fuzz), the two side by side.
+#        decoder and the demo reader under libFuzzer (clang, build-fuzz), side by side.
 # run:   the unit tests and a short soak under the sanitizers, halting on the first report, beside
-#        the fuzzer, run in fork mode on several processes from the seeds and the shipped
-#        pictures, until it has executed KIUVOLA_FUZZ_INPUTS (1,000,000) inputs. The last line
-#        is "fuzz: N inputs"; tools/test.sh reads it.
+#        the fuzzers, one after the other, each run in fork mode on several processes from its
+#        seeds (and the shipped pictures), until it has executed KIUVOLA_FUZZ_INPUTS (1,000,000)
+#        inputs. Their last lines are "fuzz: N inputs" (the pictures) and "demo fuzz: N inputs";
+#        tools/test.sh reads them.
 #
 # KIUVOLA_ASAN_BUILD and KIUVOLA_FUZZ_BUILD move the build folders; KIUVOLA_FUZZ_JOBS (8) and
 # KIUVOLA_FUZZ_SECONDS (30: the most one round may take) size the fuzzer.
@@ -36,7 +37,7 @@ build() {
       -DCMAKE_BUILD_TYPE=None '-DCMAKE_CXX_FLAGS=-O1 -g1' && cmake --build '$asan' -j $jobs" &
   local asan_pid=$!
   logged "$fuzz/build.log" bash -c "CC=clang CXX=clang++ cmake -S . -B '$fuzz' -DKIUVOLA_TESTS=ON \
-      -DKIUVOLA_FUZZ=ON && cmake --build '$fuzz' -j $jobs --target picture_fuzz" &
+      -DKIUVOLA_FUZZ=ON && cmake --build '$fuzz' -j $jobs --target picture_fuzz demo_fuzz" &
   local fuzz_pid=$!
   local status=0
   wait "$asan_pid" || { echo "robust: the sanitizer build failed"; status=1; }
@@ -44,50 +45,52 @@ build() {
   return "$status"
 }
 
-# The fuzzer in rounds of at most fuzz_seconds each, from the corpus the last round left, until
+# A fuzzer in rounds of at most fuzz_seconds each, from the corpus the last round left, until
 # fuzz_inputs have been executed (four rounds at most). Fork mode counts timeouts, running out of
 # memory and crashes as failures only when told to.
+#   run_fuzzer NAME LABEL DICT REGRESSIONS SEEDS...
+# LABEL begins the count's last line ("LABEL: N inputs").
 run_fuzzer() {
-  local fuzzer=$fuzz/tests/robust/picture_fuzz regressions=tests/robust/regressions
+  local name=$1 label=$2 dict=$3 regressions=$4
+  shift 4
+  local seeds=("$@")
+  local fuzzer=$fuzz/tests/robust/$name corpus=$fuzz/corpus-$name log=$fuzz/$name.log
   local limits=(-timeout=5 -rss_limit_mb=1024 -malloc_limit_mb=512)
-  mkdir -p "$regressions" "$fuzz/corpus"
+  mkdir -p "$regressions" "$corpus"
   shopt -s nullglob
   local saved=("$regressions"/*)
   if [ "${#saved[@]}" -gt 0 ]; then
-    stage "fuzzer: ${#saved[@]} saved regression inputs"
-    "$fuzzer" "${limits[@]}" "${saved[@]}" > "$fuzz/regressions.log" 2>&1 || {
-      echo "robust: a saved regression input fails again:"; tail -n 40 "$fuzz/regressions.log"
+    stage "$name: ${#saved[@]} saved regression inputs"
+    "$fuzzer" "${limits[@]}" "${saved[@]}" > "$fuzz/$name-regressions.log" 2>&1 || {
+      echo "robust: a saved regression input fails again:"; tail -n 40 "$fuzz/$name-regressions.log"
       return 1; }
   fi
-  # The crafted seeds are committed; the shipped pictures join them where they exist.
-  local seeds=(tests/robust/seeds) shipped=(assets/pics/*)
-  [ "${#shipped[@]}" -gt 0 ] && seeds+=(assets/pics)
   local executed=0 round status count
   for round in 1 2 3 4; do
-    stage "fuzzer round $round: $fuzz_jobs processes, at most $fuzz_seconds s, from ${seeds[*]}"
+    stage "$name round $round: $fuzz_jobs processes, at most $fuzz_seconds s, from ${seeds[*]}"
     status=0
     # A new input is kept in the scratch corpus (the first folder); a crasher lands in the
     # regressions.
     "$fuzzer" -fork="$fuzz_jobs" -ignore_timeouts=0 -ignore_ooms=0 -ignore_crashes=0 \
-      -max_total_time="$fuzz_seconds" "${limits[@]}" -dict=tests/robust/picture.dict \
-      -artifact_prefix="$regressions/" "$fuzz/corpus" "${seeds[@]}" > "$fuzz/fuzz.log" 2>&1 ||
+      -max_total_time="$fuzz_seconds" "${limits[@]}" -dict="$dict" \
+      -artifact_prefix="$regressions/" "$corpus" "${seeds[@]}" > "$log" 2>&1 ||
       status=$?
     # Fork mode prints no final count: the last status line "#N: cov: ..." has it.
-    count=$(sed -n 's/^#\([0-9][0-9]*\):.*/\1/p' "$fuzz/fuzz.log" | tail -n 1)
+    count=$(sed -n 's/^#\([0-9][0-9]*\):.*/\1/p' "$log" | tail -n 1)
     executed=$((executed + ${count:-0}))
-    grep -E '^#[0-9]+:' "$fuzz/fuzz.log" | tail -n 1 || true
+    grep -E '^#[0-9]+:' "$log" | tail -n 1 || true
     local found=("$regressions"/*)
     if [ "$status" -ne 0 ] || [ "${#found[@]}" -ne "${#saved[@]}" ]; then
       echo "robust: the fuzzer failed (status $status); new inputs in $regressions/:"
       comm -13 <(printf '%s\n' "${saved[@]}" | sort) <(printf '%s\n' "${found[@]}" | sort)
-      grep -A 30 -m 1 -E '^==[0-9]+==|runtime error|DecodePicture reported|deadly signal|timeout|out-of-memory' \
-        "$fuzz/fuzz.log" || tail -n 40 "$fuzz/fuzz.log"
-      echo "fuzz: $executed inputs"
+      grep -A 30 -m 1 -E '^==[0-9]+==|runtime error|DecodePicture reported|demo reader:|deadly signal|timeout|out-of-memory' \
+        "$log" || tail -n 40 "$log"
+      echo "$label: $executed inputs"
       return 1
     fi
     [ "$executed" -ge "$fuzz_inputs" ] && break
   done
-  echo "fuzz: $executed inputs"
+  echo "$label: $executed inputs"
   [ "$executed" -ge "$fuzz_inputs" ] || { echo "robust: fewer than $fuzz_inputs inputs in four rounds"; return 1; }
 }
 
@@ -101,7 +104,15 @@ run() {
     -j "$((jobs / 2))" &
   local tests_pid=$!
   local status=0
-  run_fuzzer || status=1
+  # The crafted seeds are committed; the shipped pictures join them where they exist.
+  local seeds=(tests/robust/seeds)
+  shopt -s nullglob
+  local shipped=(assets/pics/*)
+  [ "${#shipped[@]}" -gt 0 ] && seeds+=(assets/pics)
+  run_fuzzer demo_fuzz "demo fuzz" tests/robust/demo.dict tests/robust/demo_regressions \
+    tests/robust/demo_seeds || status=1
+  run_fuzzer picture_fuzz fuzz tests/robust/picture.dict tests/robust/regressions "${seeds[@]}" ||
+    status=1
   wait "$tests_pid" || { echo "robust: the unit tests failed under the sanitizers"; status=1; }
   grep -E 'tests passed|^soak: [0-9]+ ticks' "$asan/ctest.log" "$asan/Testing/Temporary/LastTest.log" 2>/dev/null || true
   return "$status"

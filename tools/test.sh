@@ -9,7 +9,7 @@
 # 4. what runs against the clock, with the machine to itself: the end-to-end and hostile tests,
 #    the tick-rate ones one at a time at the end (RUN_SERIAL).
 #
-# The last line adds up the soak's ticks and the fuzzer's inputs.
+# The last line adds up the soak's ticks and the two fuzzers' inputs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
@@ -78,6 +78,7 @@ step "end-to-end and hostile tests" logged_too build/e2e.log \
 
 ticks=$(sed -n 's/^soak: \([0-9][0-9]*\) ticks.*/\1/p' "$soak_log" | awk '{ n += $1 } END { print n + 0 }')
 inputs=$(sed -n 's/^fuzz: \([0-9][0-9]*\) inputs$/\1/p' build/robust.log | tail -n 1)
+demo_inputs=$(sed -n 's/^demo fuzz: \([0-9][0-9]*\) inputs$/\1/p' build/robust.log | tail -n 1)
 stage "done"
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "test: failed: ${failed[*]}"
@@ -86,5 +87,5 @@ fi
 sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' \
   build/unit.log build-asan/ctest.log build/e2e.log 2>/dev/null |
   awk '{ f += $1; t += $2 } END { printf "%d passed, %d failed\n", t - f, f }'
-echo "soak: ${ticks:-0} ticks; fuzz: ${inputs:-0} inputs"
+echo "soak: ${ticks:-0} ticks; fuzz: ${inputs:-0} inputs; demo fuzz: ${demo_inputs:-0} inputs"
 [ "${#failed[@]}" -eq 0 ]

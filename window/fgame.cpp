@@ -1,13 +1,18 @@
 #include "window/fgame.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
+#include "platform/demofile.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "window/demo.h"
 #include "window/panel.h"
+#include "window/scores.h"
 
 namespace kv::fGame {
 
@@ -31,6 +36,8 @@ constexpr const char* kTitle = "Kiuvola 2004";
 constexpr const char* kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
 constexpr const char* kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
 constexpr const char* kMutedSuffix = " (\u00e4\u00e4net pois)";
+constexpr const char* kReplayTitle = "Kiuvola 2004 \u2013 toisto";
+constexpr const char* kReplayEndedTitle = "Kiuvola 2004 \u2013 toisto p\u00e4\u00e4ttyi";
 
 constexpr Colour kButtonFace = 0xC8D0D4;  // the classic grey of a form and its picture boxes
 
@@ -46,9 +53,19 @@ bool pausedByKey = false;         // P, or the start with --paused
 bool unfocused = false;           // counts only with --pause-unfocused
 bool holdAfterFirstTick = false;  // --paused, until the first tick of `main`
 bool clockHeld = false;
+std::string title = kTitle;  // the title the window has
+std::string lostTitle = kLostTitle;
+std::string lostScore;  // what the lost title says of the points and the best, for the panel
+
+// A replay: the main ticks of the clock let the demo's events through, up to and including the
+// demo's next main tick each.
+int ticksLetThrough = 0;
+bool replayEnded = false;
+bool timing = false;  // a timed replay has started
+std::chrono::steady_clock::time_point timedFrom;
+
 bool muted = false;
 Loss lostTo = Loss::WaterOut;
-std::string title = kTitle;  // the title the window has
 
 // The panel over the frame, drawn for the state it was made for.
 enum class PanelFor { None, Pause, Loss };
@@ -56,6 +73,7 @@ struct {
   PanelFor kind = PanelFor::None;
   bool muted = false;
   Loss cause = Loss::WaterOut;
+  std::string score;
 } panelMade;
 Panel panel;
 
@@ -66,15 +84,17 @@ void ShowPanelAsTheStateSays() {
                                                  : PanelFor::None;
   if (wanted == panelMade.kind &&
       (wanted == PanelFor::None ||
-       (panelMade.muted == muted && (wanted == PanelFor::Pause || panelMade.cause == lostTo)))) {
+       (panelMade.muted == muted &&
+        (wanted == PanelFor::Pause ||
+         (panelMade.cause == lostTo && panelMade.score == lostScore))))) {
     return;
   }
-  panelMade = {wanted, muted, lostTo};
+  panelMade = {wanted, muted, lostTo, lostScore};
   if (wanted == PanelFor::None) {
     ShowPanel(nullptr, Rect{});
     return;
   }
-  panel = wanted == PanelFor::Pause ? PausePanel(muted) : LossPanel(lostTo, muted);
+  panel = wanted == PanelFor::Pause ? PausePanel(muted) : LossPanel(lostTo, lostScore, muted);
   ShowPanel(&panel.image, panel.at);
 }
 
@@ -84,6 +104,7 @@ void Settle() {
   if (hold != clockHeld) {
     clockHeld = hold;
     const Millis now = MonotonicMillis();
+    demo::Note(hold ? DemoKind::Pause : DemoKind::Resume);
     if (hold) {
       PauseTimerClock(now);
     } else {
@@ -92,7 +113,11 @@ void Settle() {
     }
     PauseSound(hold);
   }
-  std::string wanted = clockHeld ? kPausedTitle : lost ? kLostTitle : kTitle;
+  std::string wanted = clockHeld           ? kPausedTitle
+                       : replayEnded       ? kReplayEndedTitle
+                       : demo::Replaying() ? kReplayTitle
+                       : lost              ? lostTitle
+                                           : kTitle;
   if (muted) wanted += kMutedSuffix;
   if (wanted != title && !closed) {
     title = wanted;
@@ -107,7 +132,11 @@ void StartOver() {
   StopTimer(Timer2);
   ForgetPresses();
   StopWave();
+  demo::Note(DemoKind::NewGame);
+  demo::BeginGame(settings.speed);
   lost = false;
+  lostTitle = kLostTitle;
+  lostScore.clear();
   pausedByKey = false;
   holdAfterFirstTick = false;
   Settle();
@@ -193,7 +222,12 @@ void Create() {
   Timer2 = CreateTimer(500, false, now);
 
   closed = false;
+  demo::BeginGame(settings.speed);
   lost = false;
+  lostTitle = kLostTitle;
+  lostScore.clear();
+  ticksLetThrough = 0;
+  replayEnded = false;
   pausedByKey = false;
   unfocused = false;
   holdAfterFirstTick = settings.paused;
@@ -204,6 +238,7 @@ void Create() {
   panelMade.kind = PanelFor::None;
   title = kTitle;
   if (muted) title += kMutedSuffix;
+  if (demo::Replaying()) Settle();
   ++surfacesMade;
 }
 
@@ -225,15 +260,98 @@ void ShowDisplay(const std::vector<Rect>& changed) {
   ShowFrame(pShow.image, pBuffer.image, pShow.area, changed);
 }
 
-void Close() {
+namespace {
+
+void CloseWindow() {
   if (closed) return;
   closed = true;
   StopAllTimers();
   CloseGameWindow();
   ShutdownSound();  // after the window: with no sound card it may wait on SDL for a moment
+  CloseRecording();
+}
+
+// The demo has no more events: a replay keeps its last frame, a timed one reports and ends.
+void EndReplay() {
+  if (replayEnded) return;
+  replayEnded = true;
+  ticksLetThrough = 0;
+  if (demo::CurrentMode() == demo::Mode::Time) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - timedFrom).count();
+    const double ticks = static_cast<double>(demo::TicksPlayed());
+    std::printf("timedemo: %zu ticks in %.3f s (%.0f ticks/s, %.1f \u00b5s a tick)\n",
+                demo::TicksPlayed(), seconds, seconds > 0 ? ticks / seconds : 0.0,
+                ticks > 0 ? seconds * 1e6 / ticks : 0.0);
+    std::fflush(stdout);
+    CloseWindow();
+    return;
+  }
+  StopAllTimers();
+  Settle();
+}
+
+std::optional<Event> EventOf(const DemoEvent& event) {
+  switch (event.kind) {
+    case DemoKind::MainTick:
+      return Event::MainTick;
+    case DemoKind::SteamTick:
+      return Event::Timer1Tick;
+    case DemoKind::WhiskTick:
+      return Event::Timer2Tick;
+    case DemoKind::NewGame:
+      StartOver();
+      return Event::NewGame;
+    case DemoKind::Pause:
+    case DemoKind::Resume:
+      return std::nullopt;  // a replay is paced by its ticks: a pause takes no time in it
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The game's own close, Escape in play: in a replay, the recorded run ended there.
+void Close() {
+  if (demo::Replaying()) {
+    EndReplay();
+    return;
+  }
+  CloseWindow();
 }
 
 bool Closed() { return closed; }
+
+std::optional<Event> Replayed() {
+  while (ticksLetThrough > 0 && !closed) {
+    const std::optional<DemoEvent> next = demo::NextPlayed();
+    if (!next) {
+      EndReplay();
+      return std::nullopt;
+    }
+    if (next->kind == DemoKind::MainTick) --ticksLetThrough;
+    if (const std::optional<Event> event = EventOf(*next)) return event;
+  }
+  return std::nullopt;
+}
+
+void GameOver(std::int32_t points, int level, std::int64_t ticks) {
+  if (demo::Replaying()) return;  // a replay never touches the scores
+  scores::Game game;
+  game.points = points;
+  game.level = level;
+  game.ticks = ticks;
+  game.speed = settings.speed;
+  const scores::Entry entry = scores::EnterGame(game, demo::GameDemo(), std::time(nullptr), stderr);
+  demo::EndGame();
+  lostTitle = scores::LostTitle(points, entry);
+  // The title's middle, "N pistettä, paras M", for the panel of a loss in full screen.
+  const std::string head = "peli p\u00e4\u00e4ttyi: ", tail = " (F2: uusi peli)";
+  const std::size_t from = lostTitle.find(head), to = lostTitle.rfind(tail);
+  lostScore = from != std::string::npos && to != std::string::npos && to > from + head.size()
+                  ? lostTitle.substr(from + head.size(), to - from - head.size())
+                  : std::string();
+}
 
 void GameLost() {
   if (lost) return;
@@ -267,6 +385,7 @@ namespace {
 std::optional<Event> Obey(Command command) {
   switch (command) {
     case Command::NewGame:
+      if (demo::Replaying()) return std::nullopt;  // the demo's new games only
       StartOver();
       return Event::NewGame;
     case Command::Pause:
@@ -281,7 +400,7 @@ std::optional<Event> Obey(Command command) {
       ToggleMute();
       return Event::SettingChanged;
     case Command::Quit:
-      Close();
+      CloseWindow();
       return Event::Closed;
   }
   return std::nullopt;
@@ -293,6 +412,12 @@ std::optional<Event> Answer(const platform::Event& event) {
   switch (event.kind) {
     case EventKind::TimerTick: {
       const Event tick = TickOf(event.timer);
+      if (demo::Replaying()) {
+        // The side timers' ticks are the demo's, as are the game's keys.
+        if (tick != Event::MainTick || replayEnded) return std::nullopt;
+      } else if (tick != Event::MainTick) {
+        demo::Note(tick == Event::Timer1Tick ? DemoKind::SteamTick : DemoKind::WhiskTick);
+      }
       mainTicked = mainTicked || tick == Event::MainTick;
       if (tick == Event::MainTick && holdAfterFirstTick) {
         // The first frame is drawn by this tick; the game then waits for P.
@@ -300,12 +425,21 @@ std::optional<Event> Answer(const platform::Event& event) {
         pausedByKey = true;
         Settle();
       }
+      if (demo::Replaying()) {
+        ++ticksLetThrough;
+        return Replayed();
+      }
       return tick;
     }
     case EventKind::Close:
-      Close();
+      CloseWindow();
       return Event::Closed;
     case EventKind::KeyDown:
+      // A replay answers Escape, which the game would have read, as the way out.
+      if (demo::Replaying() && event.key.key == Key::Escape) {
+        CloseWindow();
+        return Event::Closed;
+      }
       if (const std::optional<Command> command = CommandOf(event.key)) return Obey(*command);
       return std::nullopt;
     case EventKind::FocusLost:
@@ -330,7 +464,7 @@ Event NextEvent() {
       Create();
       const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
       const MadeWindow made =
-          CreateGameWindow(NewWindow{title.c_str(), kClientWidth, kClientHeight, icon.c_str(),
+          CreateGameWindow(NewWindow{kTitle, kClientWidth, kClientHeight, icon.c_str(),
                                      settings.scale, settings.fullscreen, settings.integerScale});
       if (made.scale < settings.scale) {
         std::fprintf(stderr,
@@ -338,6 +472,7 @@ Event NextEvent() {
                      "it opens at scale %d\n",
                      kProgramName, settings.scale, made.areaWidth, made.areaHeight, made.scale);
       }
+      if (title != kTitle) SetWindowTitle(title.c_str());  // muted, or a replay's, from the start
       stage = Stage::Loaded;
       return Event::Load;  // a picture that cannot be read ends the program here, unseen
     }
@@ -354,8 +489,25 @@ Event NextEvent() {
       }
       break;
   }
+  if (demo::CurrentMode() == demo::Mode::Time) {
+    // As fast as it goes, silent: the demo's events one after another, with no clock.
+    if (!timing) {
+      timing = true;
+      timedFrom = std::chrono::steady_clock::now();
+    }
+    while (!closed) {
+      const std::optional<DemoEvent> next = demo::NextPlayed();
+      if (!next) {
+        EndReplay();
+        break;
+      }
+      if (const std::optional<Event> event = EventOf(*next)) return *event;
+    }
+    return Event::Closed;
+  }
   for (;;) {
     if (closed) return Event::Closed;
+    if (const std::optional<Event> event = Replayed()) return *event;
     if (const std::optional<Event> event = Answer(WaitEvent())) return *event;
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -77,6 +78,13 @@ unsigned SurfacesMade();
 
 // The game is lost: the title says so, until a new game.
 void GameLost();
+// The game was lost with this score, fixed on the tick that lost it: the best scores take it
+// (unless in a replay), and the title after the loss names it.
+void GameOver(std::int32_t points, int level, std::int64_t ticks);
+
+// In a replay, the demo's next event that the clock has let through, if any: a main tick of the
+// clock lets the demo's events through up to its next main tick.
+std::optional<Event> Replayed();
 
 // Why the game is being lost, as the rules find it during the tick (the last of a tick counts):
 // full screen, having no title, shows it with the loss.
@@ -104,7 +112,8 @@ void StartTimer(platform::TimerId timer);
 // buffer's rectangles in changed are new; with none, nothing is sent.
 void ShowDisplay(const std::vector<platform::Rect>& changed);
 
-// Closes the window, which ends the program: the timers stop, and the next event is Closed.
+// Closes the window, which ends the program: the timers stop, and the next event is Closed. In a
+// replay, the game's close (Escape in the recorded run) ends the replay instead.
 void Close();
 bool Closed();
 

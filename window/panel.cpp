@@ -111,15 +111,16 @@ Panel PausePanel(bool muted) {
   return Draw(lines);
 }
 
-Panel LossPanel(Loss cause, bool muted) {
+Panel LossPanel(Loss cause, std::string_view score, bool muted) {
   const std::string_view why = cause == Loss::TooHot    ? "Liian kuuma"
                                : cause == Loss::TooCold ? "Liian kylm\u00e4"
                                                         : "Vesi loppui";
   std::vector<Line> lines = {
       {"Peli p\u00e4\u00e4ttyi", {}, 22, 700, kHeading, true},
       {why, {}, 16, 700, kText, true},
-      {"F2: uusi peli", {}, 16, 700, kHeading, true},
   };
+  if (!score.empty()) lines.push_back({score, {}, 14, 400, kText, true});
+  lines.push_back({"F2: uusi peli", {}, 16, 700, kHeading, true});
   if (muted) lines.push_back(kMutedLine);
   return Draw(lines);
 }

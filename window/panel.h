@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "platform/raster.h"
 
@@ -18,7 +19,8 @@ struct Panel {
 
 // "Tauko", the keys in Finnish, P to go on; with muted, that the sound is off.
 Panel PausePanel(bool muted);
-// What a lost game's title says, and its cause.
-Panel LossPanel(Loss cause, bool muted);
+// What a lost game's title says, and its cause: score is its points and the best ("12
+// pistettä, paras 40"), empty where the title has none.
+Panel LossPanel(Loss cause, std::string_view score, bool muted);
 
 }  // namespace kv::fGame

@@ -22,7 +22,24 @@ struct Accepted {
 
 Options With(int scale, int speed, bool fullscreen = false, bool paused = false,
              bool unfocused = false) {
-  return Options{scale, speed, fullscreen, paused, unfocused};
+  Options o;
+  o.scale = scale;
+  o.speed = speed;
+  o.fullscreen = fullscreen;
+  o.paused = paused;
+  o.pauseUnfocused = unfocused;
+  o.speedGiven = speed != 100;
+  return o;
+}
+
+// The demo and score options over the defaults.
+Options Demo(std::string record, std::string play, std::string timedemo, bool scores = false) {
+  Options o;
+  o.record = std::move(record);
+  o.play = std::move(play);
+  o.timedemo = std::move(timedemo);
+  o.scores = scores;
+  return o;
 }
 
 Options Muted(Options o) {
@@ -51,6 +68,17 @@ TEST(CommandLine, AcceptedListsGiveTheirOptions) {
       // "--" ends the options, with nothing after it.
       {{"--paused", "--"}, With(1, 100, false, true)},
       {{"--mute"}, Muted(With(1, 100))},
+      {{"--record", "run.kvdemo"}, Demo("run.kvdemo", "", "")},
+      {{"--record=a b"}, Demo("a b", "", "")},
+      {{"--play", "--scores"}, Demo("", "--scores", "")},
+      {{"--timedemo=/tmp/x"}, Demo("", "", "/tmp/x")},
+      {{"--scores"}, Demo("", "", "", true)},
+      {{"--play=x", "--speed", "50"},
+       [] {
+         Options o = With(1, 50);
+         o.play = "x";
+         return o;
+       }()},
   };
   for (const Accepted& c : cases) {
     std::string list;
@@ -68,7 +96,14 @@ TEST(CommandLine, AcceptedListsGiveTheirOptions) {
     EXPECT_EQ(line.options.mute, c.expected.mute);
     EXPECT_FALSE(line.options.integerScale);
     EXPECT_FALSE(line.options.noConfig);
+    EXPECT_EQ(line.options.record, c.expected.record);
+    EXPECT_EQ(line.options.play, c.expected.play);
+    EXPECT_EQ(line.options.timedemo, c.expected.timedemo);
+    EXPECT_EQ(line.options.scores, c.expected.scores);
   }
+  // --speed given, even at 100, holds against a demo's own speed.
+  EXPECT_TRUE(Parse({"--speed", "100"}).options.speedGiven);
+  EXPECT_FALSE(Parse({"--scale", "2"}).options.speedGiven);
 }
 
 TEST(CommandLine, TheCommandLineWinsOverTheOptionsItStartsFrom) {
@@ -130,6 +165,13 @@ TEST(CommandLine, RefusedListsExitWithStatus2AndOneLineNamingTheFault) {
       {{"--foo", "--help"}, "unknown option '--foo'"},
       {{"--scale", "2\n3"}, "option '--scale' wants a whole number, not '2?3'"},
       {{"a\tb\x1b"}, "unexpected argument 'a?b?'"},
+      {{"--record"}, "option '--record' needs a file"},
+      {{"--play="}, "option '--play' needs a file"},
+      {{"--scores=1"}, "option '--scores' takes no value"},
+      {{"--play", "a", "--record", "b"},
+       "only one of '--record', '--play' and '--timedemo' at a time"},
+      {{"--timedemo", "a", "--play", "a"},
+       "only one of '--record', '--play' and '--timedemo' at a time"},
   };
   for (const Refused& c : cases) {
     std::string list;
@@ -171,6 +213,10 @@ TEST(CommandLine, HelpListsEveryOptionAndKeyAndExits0) {
                            "--pause-unfocused",
                            "--help",
                            "--version",
+                           "--record FILE",
+                           "--play FILE",
+                           "--timedemo FILE",
+                           "--scores",
                            "1-4",
                            "10-100",
                            "Space",

@@ -12,7 +12,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import *  # noqa: E402,F401,F403
 
-LOST_TITLE = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)"
+# An untouched game scores nothing; the first game lost in a test's own score table is a record.
+LOST_TITLE = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 0 pistett\u00e4, uusi enn\u00e4tys! (F2: uusi peli)"
 PAUSED_TITLE = "Kiuvola 2004 \u2013 tauko (P)"
 
 
@@ -117,14 +118,16 @@ def pause(root, checks):
             played = frames(s, g, 2)
             checks.that(played >= 5, "%s: %d frames in the 2 s after the pause" % (key, played - 1))
         # After a loss the pause comes back to the loss's title.
+        # (A game before may have been lost too: then this one ties with it, "paras 0".)
         if wait_lost(g, checks):
-            wait_title(g, LOST_TITLE)
+            lost = wait_title(g, LOST_TITLE)
+            checks.that(lost.startswith(LOST_TITLE.split(",")[0]), "the title after a loss is %r" % lost)
             g.keys("key", "p")
             got = wait_title(g, PAUSED_TITLE)
             checks.that(got == PAUSED_TITLE, "paused after a loss: the title is %r" % got)
             g.keys("key", "p")
-            got = wait_title(g, LOST_TITLE)
-            checks.that(got == LOST_TITLE, "resumed after a loss: the title is %r" % got)
+            got = wait_title(g, lost)
+            checks.that(got == lost, "resumed after a loss: the title is %r, not %r" % (got, lost))
 
 
 def start_paused(root, checks):

@@ -1,9 +1,12 @@
 #include "fakes/fake_os.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/demofile.h"
 #include "platform/random.h"
 #include "platform/sound.h"
 #include "platform/system.h"
@@ -22,6 +25,7 @@ namespace kv::platform {
 using fake::os;
 
 [[noreturn]] void Fatal(std::string_view error) {
+  FlushRecording();
   std::fprintf(stderr, "kiuvola2004: run-time error: %.*s\n", static_cast<int>(error.size()),
                error.data());
   std::fflush(stderr);
@@ -37,10 +41,25 @@ const std::string& ProgramFolder() { return os.programFolder; }
 float TimeOfDay() { return os.timeOfDay; }
 Millis MonotonicMillis() { return os.monotonic; }
 
-void Randomize(float seed) { os.seeds.push_back(seed); }
+namespace {
+std::uint64_t seeded = 0;
+}  // namespace
+
+// The real generator's own steps (platform/random.cpp), so that a game recorded by the real
+// game draws here what it drew there.
+void Randomize(float seed) {
+  os.seeds.push_back(seed);
+  seeded = std::bit_cast<std::uint32_t>(seed) * 0x2545F4914F6CDD1DULL;
+}
 
 float Rnd() {
   ++os.drawsTaken;
+  if (os.drawsFromSeed) {
+    std::uint64_t z = (seeded += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<float>((z ^ (z >> 31)) >> 40) * (1.0f / 16777216.0f);
+  }
   if (os.draws.empty()) return os.drawWhenEmpty;
   const float draw = os.draws.front();
   os.draws.pop_front();

@@ -17,6 +17,9 @@ struct Os {
   platform::Millis monotonic = 0;
   std::deque<float> draws;     // the next answers of Rnd, in order
   float drawWhenEmpty = 0.5f;  // answered once the script runs out
+  // Instead of the script: the real generator's draws from the last seed, so that a replay's
+  // recorded seeds give the recorded draws.
+  bool drawsFromSeed = false;
   int drawsTaken = 0;
   std::vector<float> seeds;         // every Randomize, in order
   std::vector<std::string> played;  // every PlayWave path, in order

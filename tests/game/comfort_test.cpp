@@ -15,7 +15,13 @@ namespace {
 
 const std::string kMuted = " (\u00e4\u00e4net pois)";
 const std::string kTitle = "Kiuvola 2004";
-const std::string kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
+// A lost game's title, whatever its points and best say, and with the sound off or on.
+bool LostTitle(const std::string& title, bool muted) {
+  const std::string head = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: ";
+  const std::string tail = std::string(" (F2: uusi peli)") + (muted ? kMuted : "");
+  return title.rfind(head, 0) == 0 && title.size() > head.size() + tail.size() &&
+         title.compare(title.size() - tail.size(), tail.size(), tail) == 0;
+}
 const std::string kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
 
 using ComfortTest = SaunaTest;
@@ -39,11 +45,11 @@ TEST_F(ComfortTest, MuteSilencesTheSoundAndTheTitleSaysSoInEveryState) {
   Tick();
   ASSERT_EQ(state.Playing, False);
   EXPECT_EQ(fake::os.played.back(), folder + "/sounds/tannehan_jaatuu.WAV");
-  EXPECT_EQ(fake::os.title, kLostTitle + kMuted);
+  EXPECT_TRUE(LostTitle(fake::os.title, true)) << fake::os.title;
   Send(EventKind::Mute);
   EXPECT_FALSE(fake::os.soundMuted);
   EXPECT_FALSE(fGame::settings.mute);
-  EXPECT_EQ(fake::os.title, kLostTitle);
+  EXPECT_TRUE(LostTitle(fake::os.title, false)) << fake::os.title;
   // A new game keeps the player's choice.
   fGame::ToggleMute();
   Send(EventKind::NewGame);

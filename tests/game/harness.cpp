@@ -71,6 +71,9 @@ void SaunaTest::TearDown() { std::filesystem::remove_all(folder); }
 
 void SaunaTest::Boot(bool start) {
   fake::Reset();
+  // The scores and demos a lost game keeps go into the test's own folder.
+  setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
   fake::os.programFolder = folder;
   fake::os.timeOfDay = 43200.0f;
   fake::os.title = "Kiuvola 2004";  // as the window opens
@@ -116,13 +119,16 @@ void RunProgram(fGame::Event event) {
 void SaunaTest::Step() {
   ++fake::os.monotonic;
   while (auto timer = platform::TakeDueTimer(fake::os.monotonic)) {
-    const std::optional<fGame::Event> event =
-        fGame::Answer(platform::Event{platform::EventKind::TimerTick, *timer});
-    if (!event) continue;
-    if (*event == fGame::Event::MainTick) mainTicks.push_back(fake::os.monotonic);
-    if (*event == fGame::Event::Timer1Tick) steamTicks.push_back(fake::os.monotonic);
-    if (*event == fGame::Event::Timer2Tick) whiskTicks.push_back(fake::os.monotonic);
-    RunProgram(*event);
+    // In a replay, a tick of the clock lets through the demo's events up to its next main tick.
+    for (std::optional<fGame::Event> event =
+             fGame::Answer(platform::Event{platform::EventKind::TimerTick, *timer});
+         event && !fGame::Closed(); event = fGame::Replayed()) {
+      if (*event == fGame::Event::MainTick) mainTicks.push_back(fake::os.monotonic);
+      if (*event == fGame::Event::Timer1Tick) steamTicks.push_back(fake::os.monotonic);
+      if (*event == fGame::Event::Timer2Tick) whiskTicks.push_back(fake::os.monotonic);
+      RunProgram(*event);
+      if (onEvent) onEvent(*event);
+    }
     if (fGame::Closed()) break;
   }
 }
@@ -162,7 +168,10 @@ platform::Event SaunaTest::EventOf(EventKind kind) {
 }
 
 void SaunaTest::Send(EventKind kind) {
-  if (const std::optional<fGame::Event> event = fGame::Answer(EventOf(kind))) RunProgram(*event);
+  if (const std::optional<fGame::Event> event = fGame::Answer(EventOf(kind))) {
+    RunProgram(*event);
+    if (onEvent) onEvent(*event);
+  }
 }
 
 void SaunaTest::Draws(std::initializer_list<float> draws) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ class SaunaTest : public ::testing::Test {
 
   // Before Boot: how the window is to run.
   fGame::Settings settings;
+  // Called after the program has run each event, for a test that watches every frame.
+  std::function<void(fGame::Event)> onEvent;
   // The real time of each tick handled, by timer.
   std::vector<platform::Millis> mainTicks, steamTicks, whiskTicks;
 

@@ -51,12 +51,15 @@ TEST(Panel, ThePauseListsItsKeysAndSaysWhenTheSoundIsOff) {
 TEST(Panel, EveryLossTellsItsOwnCause) {
   std::set<std::vector<Pixel>> seen;
   for (Loss cause : {Loss::TooHot, Loss::TooCold, Loss::WaterOut}) {
-    const Panel panel = fGame::LossPanel(cause, false);
+    const Panel panel = fGame::LossPanel(cause, "", false);
     ExpectInsideTheDisplay(panel);
     EXPECT_GT(Count(panel, kWhite), 100) << "the cause was not drawn";
     const auto pixels = std::vector<Pixel>(panel.image.pixels.begin(), panel.image.pixels.end());
     EXPECT_TRUE(seen.insert(pixels).second) << "two causes drawn alike";
-    EXPECT_GT(fGame::LossPanel(cause, true).at.height, panel.at.height);
+    EXPECT_GT(fGame::LossPanel(cause, "", true).at.height, panel.at.height);
+    EXPECT_GT(fGame::LossPanel(cause, "12 pistett\u00e4, paras 40", false).at.height,
+              panel.at.height)
+        << "no line for the points";
   }
 }
 

@@ -17,7 +17,12 @@ namespace {
 using platform::Millis;
 
 const std::string kTitle = "Kiuvola 2004";
-const std::string kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
+// The title after a loss: its points, then the best at its speed or a new record.
+std::string LostTitle(int points, const std::string& best) {
+  return "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: " + std::to_string(points) +
+         " pistett\u00e4, " + best + " (F2: uusi peli)";
+}
+const std::string kRecord = "uusi enn\u00e4tys!";
 const std::string kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
 
 class PlayerTest : public SaunaTest {
@@ -206,11 +211,11 @@ TEST_F(PlayerTest, TitleTellsALossAndAPauseAndComesBack) {
   Tick(50);
   EXPECT_EQ(fake::os.title, kTitle) << "the title changed in play";
   Lose();
-  EXPECT_EQ(fake::os.title, kLostTitle);
+  EXPECT_EQ(fake::os.title, LostTitle(0, kRecord));
   Send(EventKind::Pause);
   EXPECT_EQ(fake::os.title, kPausedTitle);
   Send(EventKind::Pause);
-  EXPECT_EQ(fake::os.title, kLostTitle);
+  EXPECT_EQ(fake::os.title, LostTitle(0, kRecord)) << "the title as it was computed";
   Send(EventKind::NewGame);
   EXPECT_EQ(fake::os.title, kTitle);
   Tick(10);
@@ -231,6 +236,7 @@ TEST_F(PlayerTest, EveryLossSetsTheTitle) {
          Hold(GameKey::Space);
        }},
   };
+  bool first = true;
   for (const Loss& loss : losses) {
     SCOPED_TRACE(loss.name);
     Boot();
@@ -239,7 +245,9 @@ TEST_F(PlayerTest, EveryLossSetsTheTitle) {
     loss.cause();
     Tick();
     EXPECT_EQ(state.Playing, False);
-    EXPECT_EQ(fake::os.title, kLostTitle);
+    // The first loss is the table's first game at this speed; the others tie with it.
+    EXPECT_EQ(fake::os.title, LostTitle(0, first ? kRecord : "paras 0"));
+    first = false;
     Release(GameKey::Space);
   }
 }

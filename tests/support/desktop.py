@@ -2,10 +2,12 @@
 in a folder of its own, the environment of a desktop session, a private X server with its
 helpers, and finding the game's windows on it."""
 
+import atexit
 import ctypes
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 
 import xvfb  # tools/xvfb.py: whoever imports this module puts tools/ on the path too
@@ -56,18 +58,33 @@ def require(*tools):
         raise Failed("missing tools: %s (tools/setup.sh --tests installs them)" % " ".join(missing))
 
 
+_kept_folders = []
+
+
+def _forget_kept_folders():
+    for folder in _kept_folders:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+atexit.register(_forget_kept_folders)
+
+
 def clean_env(root=None):
     """The environment of a desktop session with no display of its own yet: none of SDL's
-    settings from outside, and with root a private runtime folder in it, as a login gives, and
-    a settings folder of its own, so that no test reads or writes the player's."""
+    settings from outside, and with root a private runtime folder in it, as a login gives. The
+    files the game keeps (scores, demos, settings) go to folders of the test's own: in root, or
+    in a temporary folder removed at the end."""
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("SDL_") and k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-    # No settings file of the player's: the test's own folder, or with no root none at all.
-    env["XDG_CONFIG_HOME"] = os.path.join(root, "config") if root else "/nonexistent/kiuvola2004-tests"
     if root:
         runtime = os.path.join(root, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env["XDG_RUNTIME_DIR"] = runtime
+    else:
+        root = tempfile.mkdtemp(prefix="kiuvola-kept-")
+        _kept_folders.append(root)
+    env["XDG_DATA_HOME"] = os.path.join(root, "data")
+    env["XDG_CONFIG_HOME"] = os.path.join(root, "config")
     return env
 
 

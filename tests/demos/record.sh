@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# How the recorded games here were made: the built game under a private X server, recording,
+# with keys sent by xdotool. A new recording needs its checks written anew:
+#   KIUVOLA_UPDATE_DEMO_CHECKS=1 build/tests/game_test --gtest_filter='Demos/*'
+# and a look at each .checks' end line (the level, the water and the heat tell how it ended).
+#
+#   record.sh GAME OUT.kvdemo        GAME: level3, cold or empty-bucket
+set -euo pipefail
+game=${1:?which game}
+out=${2:?which file}
+exe=${KIUVOLA_GAME:-build/kiuvola2004}
+display=:$((RANDOM % 500 + 300))
+Xvfb "$display" -screen 0 1024x768x24 > /dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2> /dev/null' EXIT
+sleep 1
+export DISPLAY=$display SDL_AUDIODRIVER=dummy XDG_DATA_HOME=$(mktemp -d)
+"$exe" --record "$out" &
+pid=$!
+for _ in $(seq 50); do
+  window=$(xdotool search --name '^Kiuvola 2004' 2> /dev/null | head -n 1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+xdotool windowfocus --sync "$window"
+sleep 0.3
+case "$game" in
+  # Whisk and score throughout: two swims, then let the third round cool.
+  level3) xdotool keydown a keydown s sleep 3.2 keyup a keyup s sleep 3 ;;
+  # Nothing at all: the sauna cools below 60.
+  cold) sleep 3.5 ;;
+  # A short throw every 0.42 s, no refill: the heat holds while the bucket runs dry.
+  empty-bucket)
+    keys=()
+    for _ in $(seq 30); do keys+=(keydown space sleep 0.02 keyup space sleep 0.4); done
+    xdotool "${keys[@]}"
+    sleep 1 ;;
+  *) echo "record.sh: no game '$game'" >&2; exit 2 ;;
+esac
+kill -TERM "$pid"
+wait "$pid"

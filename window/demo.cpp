@@ -1,0 +1,112 @@
+#include "window/demo.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "platform/system.h"
+
+#ifndef KIUVOLA_VERSION
+#error "KIUVOLA_VERSION comes from the build"
+#endif
+
+namespace kv::demo {
+
+using namespace kv::platform;
+
+namespace {
+
+constexpr std::size_t kTickBytes = 5;
+constexpr int kPollsRecorded = 7;
+
+Mode mode = Mode::Live;
+std::string game;       // the current game's demo
+bool gameOpen = false;  // events still go into it
+int polls = 0;          // key polls so far in this main tick
+DemoEvent tick;         // a replayed main tick's seed and answers
+Demo played;
+std::size_t next = 0;  // the next of played.events
+std::size_t ticksPlayed = 0;
+
+DemoHeader Header(int speed) {
+  DemoHeader header;
+  header.gameVersion = KIUVOLA_VERSION;
+  header.speed = speed;
+  return header;
+}
+
+void Put(const DemoEvent& event) {
+  std::string bytes;
+  AppendDemoEvent(bytes, event);
+  if (gameOpen) game += bytes;
+  Record(bytes);
+}
+
+}  // namespace
+
+Mode CurrentMode() { return mode; }
+bool Replaying() { return mode != Mode::Live; }
+
+void BeginGame(int speed) {
+  std::string().swap(game);  // a long game before does not hold on to its room
+  game = DemoHeaderBytes(Header(speed));
+  gameOpen = mode == Mode::Live;
+}
+
+void EndGame() { gameOpen = false; }
+
+const std::string& GameDemo() { return game; }
+
+void BeginRun(int speed) { Record(DemoHeaderBytes(Header(speed))); }
+
+void Replay(Demo demo, Mode how) {
+  played = std::move(demo);
+  mode = how;
+  next = 0;
+  ticksPlayed = 0;
+  gameOpen = false;
+}
+
+std::optional<DemoEvent> NextPlayed() {
+  if (next >= played.events.size()) return std::nullopt;
+  const DemoEvent event = played.events[next++];
+  if (event.kind == DemoKind::MainTick) {
+    tick = event;
+    ++ticksPlayed;
+  }
+  return event;
+}
+
+std::size_t TicksPlayed() { return ticksPlayed; }
+
+float TickSeed() {
+  polls = 0;
+  if (mode != Mode::Live) return tick.seed;
+  DemoEvent event;
+  event.seed = TimeOfDay();
+  Put(event);
+  return event.seed;
+}
+
+bool KeyAnswer(GameKey key) {
+  const int poll = polls++;
+  if (mode != Mode::Live) return poll < kPollsRecorded && ((tick.keys >> poll) & 1) != 0;
+  const bool down = PollKey(key);
+  if (down && poll < kPollsRecorded) {
+    const auto bit = static_cast<std::uint8_t>(1u << poll);
+    if (gameOpen && game.size() >= kTickBytes) {
+      char& keys = game[game.size() - kTickBytes];
+      keys = static_cast<char>(keys | bit);
+    }
+    AmendRecorded(kTickBytes, bit);
+  }
+  return down;
+}
+
+void Note(DemoKind kind) {
+  if (mode != Mode::Live) return;
+  DemoEvent event;
+  event.kind = kind;
+  Put(event);
+}
+
+}  // namespace kv::demo

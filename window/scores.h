@@ -1,0 +1,57 @@
+// The best scores: the table of lost games kept for each speed, its file, and the title after a
+// loss.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::scores {
+
+constexpr int kKeptPerSpeed = 10;
+constexpr std::string_view kFirstLine = "# kiuvola2004 scores 1";
+
+// One lost game, a line of the table.
+struct Game {
+  std::int32_t points = 0;
+  int level = 1;
+  std::int64_t ticks = 0;  // the game's length in main ticks
+  int speed = 100;
+  std::string ended;  // ISO 8601 UTC, 2026-12-18T21:30:05Z
+  std::string demo;   // its demo's file name in the demos folder, or "-"
+};
+
+enum class TableRead { Read, Damaged, Newer };
+
+// The table's text as games; Damaged says on which line it stops being a table.
+TableRead ParseTable(std::string_view text, std::vector<Game>& games, std::string& why);
+std::string FormatTable(const std::vector<Game>& games);
+
+// Enters game into games: each speed keeps its kKeptPerSpeed best, the earlier game first among
+// equal points, ordered by speed (fastest first) and then by place. Answers the games that fell
+// off; kept says whether the new game stays.
+std::vector<Game> Merge(std::vector<Game>& games, const Game& game, bool& kept);
+
+std::string IsoTime(std::time_t when);
+
+// What a loss made of the table.
+struct Entry {
+  bool tableKept = false;  // the game went through the table (whether or not it stays in it)
+  bool record = false;     // above every game at its speed, or the first
+  std::int32_t best = 0;   // the best at its speed, this game included
+};
+
+// Enters a lost game in the table at $XDG_DATA_HOME/kiuvola2004/scores.tsv, under its lock, with
+// its demo in demos/ beside it while it stays. What went wrong goes to err, one line each.
+Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* err);
+
+// "Kiuvola 2004 – peli päättyi: N pistettä, ..." for the game's points and what its entry made.
+std::string LostTitle(std::int32_t points, const Entry& entry);
+
+// --scores: the table for each speed that has games, on out. Answers the exit status.
+int PrintTable(std::FILE* out, std::FILE* err);
+
+}  // namespace kv::scores
