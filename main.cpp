@@ -85,28 +85,10 @@ int main(int argc, char** argv) {
 
   kv::platform::ReportUnhandledFailures();
   for (;;) {
-    switch (kv::fGame::NextEvent()) {
-      case kv::fGame::Event::Load:
-        kv::mGame::StartGame();
-        break;
-      case kv::fGame::Event::MainTick:
-        kv::mGame::GameTick();
-        break;
-      case kv::fGame::Event::Timer1Tick:
-        kv::mGame::SteamTimerTick();
-        break;
-      case kv::fGame::Event::Timer2Tick:
-        kv::mGame::WhiskTimerTick();
-        break;
-      case kv::fGame::Event::NewGame:
-        kv::mGame::NewGame();
-        break;
-      case kv::fGame::Event::SettingChanged:
-        KeepChanges(file, kept);
-        break;
-      case kv::fGame::Event::Closed:
-        kv::platform::CloseRecording();
-        return 0;
-    }
+    const kv::fGame::Event event = kv::fGame::NextEvent();
+    if (event == kv::fGame::Event::SettingChanged) KeepChanges(file, kept);
+    if (!kv::mGame::Run(event)) break;
   }
+  kv::platform::CloseRecording();
+  return 0;
 }

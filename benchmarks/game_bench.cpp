@@ -15,6 +15,7 @@
 #include "fakes/fake_os.h"
 #include "game/game.h"
 #include "platform/input.h"
+#include "support/boot.h"
 #include "window/fgame.h"
 
 namespace kv::bench {
@@ -22,14 +23,7 @@ namespace {
 
 using mGame::State;
 
-void Boot() {
-  fake::Reset();
-  fake::os.programFolder = KIUVOLA_BENCH_FOLDER;
-  platform::ReleaseAllKeys();
-  State = {};
-  fGame::Create();
-  mGame::StartGame();
-}
+void Boot() { test::BootGame(KIUVOLA_BENCH_FOLDER); }
 
 // A heat that differs from the last tick's, within the band: the needle and the readout move.
 Int16 NextTemperature() {

@@ -33,5 +33,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # The libraries' packages from dpkg-shlibdeps, and the readouts' font, which is opened by name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+# libdecor draws the window's title bar on Wayland desktops that leave it to the program (GNOME),
+# and only with its plugin, which libdecor itself merely recommends.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 
 include(CPack)

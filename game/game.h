@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/state.h"
+#include "window/fgame.h"
 
 namespace kv::mGame {
 
@@ -18,6 +19,10 @@ constexpr Int16 SoundWaterOut = 2;
 constexpr Int16 SoundTooCold = 3;
 constexpr Int16 SoundSwim = 4;
 constexpr Int16 SoundTooHot = 5;
+
+// Runs what the window's event asks of the game. Answers false once the window has closed: then
+// nothing more is to run.
+bool Run(fGame::Event event);
 
 // Loads every picture, sets the first background, registers the sounds, sets the starting values.
 void StartGame();

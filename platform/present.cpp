@@ -142,7 +142,15 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
                const std::vector<Rect>& changed) {
   if (!shown.window) return;
   SDL_Surface* surface = SDL_GetWindowSurface(shown.window.get());
-  if (surface == nullptr) Fatal(std::string("Cannot draw in the window: ") + SDL_GetError());
+  if (surface == nullptr) {
+    // SDL 2.26 gives no reason where its driver has no surface of the kind it was told to use.
+    const std::string why = SDL_GetError();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    Fatal("Cannot draw in the window: " +
+          (why.empty() ? std::string("the ") + (driver != nullptr ? driver : "video") +
+                             " driver gives it no surface"
+                       : why));
+  }
   const bool whole = surface != shown.surfaceFilled;
   const Rect panelDirty = shown.panelDirty;
   if (!whole && changed.empty() && panelDirty.Empty()) return;

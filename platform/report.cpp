@@ -143,10 +143,15 @@ bool ShowReportWindow(const char* title, std::string_view text) {
     return false;
   }
   const Uint32 id = SDL_GetWindowID(window.get());
-  // Drawn as soon as it is mapped, which showing it waits for.
+  // Drawn as soon as it is mapped, which showing it waits for. A window that cannot be drawn in
+  // (a display whose driver gives it no surface) would wait for an OK that nobody can see: the
+  // line on stderr is then all the report there is.
   SDL_ShowWindow(window.get());
   SDL_RaiseWindow(window.get());
-  CopyToWindow(window.get(), canvas.image);
+  if (!CopyToWindow(window.get(), canvas.image)) {
+    SDL_ClearError();
+    return false;
+  }
 
   bool pressed = false;
   for (;;) {
@@ -154,8 +159,9 @@ bool ShowReportWindow(const char* title, std::string_view text) {
     while (SDL_PollEvent(&e) != 0) {
       if (Dismisses(e, id, button, pressed)) return true;
       if (e.type == SDL_WINDOWEVENT && e.window.windowID == id &&
-          e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        CopyToWindow(window.get(), canvas.image);
+          e.window.event == SDL_WINDOWEVENT_EXPOSED && !CopyToWindow(window.get(), canvas.image)) {
+        SDL_ClearError();
+        return false;
       }
     }
     SDL_Delay(10);

@@ -17,7 +17,10 @@ struct NewWindow {
   const char* iconPath;     // a BMP; magenta is transparent. Empty or missing: no icon
   int scale = 1;            // the window is scale times the client area, every pixel scale x scale
   bool fullscreen = false;  // start in full screen
-  bool wholeOnly = false;   // full screen by whole factors only, never smoothly
+  // The desktop entry's id, by which a Wayland desktop knows the window (its app_id) and finds
+  // the entry's name and icon; null: the program's file name.
+  const char* appId = nullptr;
+  bool wholeOnly = false;  // full screen by whole factors only, never smoothly
 };
 
 // The window as made: at the scale asked for, or where that would not fit the screen's work

@@ -28,28 +28,70 @@ const char* NonEmptyEnv(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+bool IsDriver(const char* driver, const char* name) {
+  return driver != nullptr && std::strcmp(driver, name) == 0;
+}
+
+// The Wayland socket that WAYLAND_DISPLAY names: a path, or a name in XDG_RUNTIME_DIR. Empty
+// where it is a name and there is no runtime folder to find it in.
+std::string WaylandSocket(const char* display) {
+  if (display[0] == '/') return display;
+  const char* runtime = NonEmptyEnv("XDG_RUNTIME_DIR");
+  return runtime != nullptr ? std::string(runtime) + "/" + display : std::string();
+}
+
 // Starts SDL's video on the display the environment names. Without one, it says so before any
-// driver is tried, so that no library prints its own complaint first.
-void StartVideo() {
+// driver is tried, so that no library prints its own complaint first. With both displays named
+// and no driver, SDL takes X11 first.
+void StartVideo(const char* appId) {
   const char* asked = NonEmptyEnv("SDL_VIDEODRIVER");
   const char* x11 = NonEmptyEnv("DISPLAY");
   const char* wayland = NonEmptyEnv("WAYLAND_DISPLAY");
+  const std::string socket = wayland != nullptr ? WaylandSocket(wayland) : std::string();
+  const std::string waylandName = wayland == nullptr ? std::string()
+                                  : socket.empty()
+                                      ? std::string(wayland) + ": XDG_RUNTIME_DIR is not set"
+                                      : socket;
   if (asked == nullptr) {
     if (x11 == nullptr && wayland == nullptr)
       NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
-    if (wayland == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // A socket that cannot be found is not tried: libwayland would print its own complaint.
+    if (wayland != nullptr && socket.empty() && x11 == nullptr) {
+      NoDisplay("cannot open Wayland display " + waylandName);
+    }
+    if (wayland == nullptr || socket.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
+  // SDL reads the app_id from its environment when its Wayland driver starts; one set by the
+  // user stands.
+  if (appId != nullptr) setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId, 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
     shown.videoStarted = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && (!Headless(driver) || asked != nullptr)) return;
   }
-  if (asked != nullptr) NoDisplay(std::string("cannot start the video driver ") + asked);
-  if (x11 != nullptr && wayland != nullptr) {
-    NoDisplay(std::string("cannot open display ") + x11 + " nor Wayland display " + wayland);
+  if (asked != nullptr) {
+    if (IsDriver(asked, "wayland") && wayland != nullptr) {
+      NoDisplay("cannot open Wayland display " + waylandName);
+    }
+    NoDisplay(std::string("cannot start the video driver ") + asked);
+  }
+  if (x11 != nullptr && wayland != nullptr && !socket.empty()) {
+    NoDisplay(std::string("cannot open display ") + x11 + " nor Wayland display " + socket);
   }
   if (x11 != nullptr) NoDisplay(std::string("cannot open display ") + x11);
-  NoDisplay(std::string("cannot open Wayland display ") + wayland);
+  NoDisplay("cannot open Wayland display " + waylandName);
+}
+
+// How the window's surface reaches the screen, by the driver that SDL started. On X11 a plain
+// surface goes through X shared memory, a small fraction of the cost of software GL; the drivers
+// that show nothing have one of their own. SDL 2.26 on Wayland has no plain surface at all: there
+// the surface is a texture that SDL's renderer presents. Presenting never waits for the screen's
+// refresh, whatever the environment asks: a frame that waited would make the ticks late.
+void ChoosePresenting() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool plain = IsDriver(driver, "x11") || Headless(driver);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, plain ? "0" : "1");
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
 }
 
 void SetIcon(const char* iconPath) {
@@ -78,13 +120,11 @@ void SetIcon(const char* iconPath) {
 }  // namespace
 
 MadeWindow CreateGameWindow(const NewWindow& wanted) {
-  // Without a GL context the window surface is put on screen through X shared memory, a small
-  // fraction of the cost of presenting through software GL.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A small window among others: the desktop's compositor stays on.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_ClearError();
-  if (!shown.videoStarted) StartVideo();
+  if (!shown.videoStarted) StartVideo(wanted.appId);
+  ChoosePresenting();
   SDL_ClearError();
 
   // Never larger than the screen's work area (less the desktop's panels), title bar aside.
@@ -107,8 +147,7 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
   shown.surfaceFilled = nullptr;
   ForgetHeldKeys();
   SetIcon(wanted.iconPath);
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::strcmp(driver, "x11") == 0) FollowX11(shown.window.get());
+  if (IsDriver(SDL_GetCurrentVideoDriver(), "x11")) FollowX11(shown.window.get());
   return made;
 }
 

@@ -33,6 +33,7 @@ namespace {
 // The program's name (the executable's, which begins its reports on stderr) and its title.
 constexpr const char* kProgramName = "kiuvola2004";
 constexpr const char* kTitle = "Kiuvola 2004";
+constexpr const char* kAppId = "fi.kiuvola.Kiuvola2004";  // the desktop entry's id
 constexpr const char* kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
 constexpr const char* kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
 constexpr const char* kMutedSuffix = " (\u00e4\u00e4net pois)";
@@ -463,9 +464,9 @@ Event NextEvent() {
     case Stage::Unopened: {
       Create();
       const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
-      const MadeWindow made =
-          CreateGameWindow(NewWindow{kTitle, kClientWidth, kClientHeight, icon.c_str(),
-                                     settings.scale, settings.fullscreen, settings.integerScale});
+      const MadeWindow made = CreateGameWindow(
+          NewWindow{kTitle, kClientWidth, kClientHeight, icon.c_str(), settings.scale,
+                    settings.fullscreen, kAppId, settings.integerScale});
       if (made.scale < settings.scale) {
         std::fprintf(stderr,
                      "%s: a window at scale %d does not fit the screen's work area of %d x %d; "

@@ -289,8 +289,11 @@ def swim(root, checks):
             seconds = second.t - first.t
             print("%s: %d..%d frames, %.3f s" % (name, least, most, seconds))
             if name.startswith("swim"):
-                # Ticks never come early; on a busy machine they may come late.
-                checks.that(ticks * 0.01 - 0.01 <= seconds <= ticks * 0.01 + 0.35,
+                # Ticks never come early; on a busy machine they may come late. Each end is seen
+                # up to a few milliseconds after it is shown, the first later than the second at
+                # worst, so a swim on time can measure up to two ticks short. (Its length in
+                # ticks is the unit tests' and the recorded games' to hold.)
+                checks.that(ticks * 0.01 - 0.02 <= seconds <= ticks * 0.01 + 0.35,
                             "%s took %.3f s, not the %.2f s of %d ticks" % (name, seconds, ticks * 0.01, ticks))
                 checks.that(most <= 2, "%s sent %d..%d frames of a still picture" % (name, least, most))
                 continue

@@ -8,7 +8,6 @@
 
 #include "platform/demofile.h"
 #include "platform/random.h"
-#include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/video.h"
 
@@ -65,13 +64,6 @@ float Rnd() {
   os.draws.pop_front();
   return draw;
 }
-
-void InitSound() {}
-void PlayWave(const std::string& path) { os.played.push_back(path); }
-void StopWave() { ++os.soundsStopped; }
-void ShutdownSound() {}
-void PauseSound(bool paused) { os.soundPaused = paused; }
-void MuteSound(bool muted) { os.soundMuted = muted; }
 
 MadeWindow CreateGameWindow(const NewWindow& window) {
   os.windowOpen = true;

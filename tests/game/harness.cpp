@@ -5,6 +5,7 @@
 
 #include "engine/motor.h"
 #include "platform/timer.h"
+#include "support/boot.h"
 #include "support/fixtures.h"
 #include "window/fgame.h"
 
@@ -70,50 +71,15 @@ void SaunaTest::SetUp() {
 void SaunaTest::TearDown() { std::filesystem::remove_all(folder); }
 
 void SaunaTest::Boot(bool start) {
-  fake::Reset();
-  // The scores and demos a lost game keeps go into the test's own folder.
-  setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-  fake::os.programFolder = folder;
+  // The record of the last game goes with it, its memory too: a long game's record is the test's,
+  // and must not pass for memory the game kept.
+  for (std::vector<platform::Millis>* ticks : {&mainTicks, &steamTicks, &whiskTicks})
+    std::vector<platform::Millis>().swap(*ticks);
+  BootGame(folder, settings, false);
   fake::os.timeOfDay = 43200.0f;
   fake::os.title = "Kiuvola 2004";  // as the window opens
-  platform::ReleaseAllKeys();
-  mGame::State = {};
-  mainTicks.clear();
-  steamTicks.clear();
-  whiskTicks.clear();
-  fGame::Configure(settings);
-  fGame::Create();
   if (start) mGame::StartGame();
 }
-
-namespace {
-
-// What the program runs for each of the window's events, as main.cpp does.
-void RunProgram(fGame::Event event) {
-  switch (event) {
-    case fGame::Event::Load:
-      mGame::StartGame();
-      break;
-    case fGame::Event::MainTick:
-      mGame::GameTick();
-      break;
-    case fGame::Event::Timer1Tick:
-      mGame::SteamTimerTick();
-      break;
-    case fGame::Event::Timer2Tick:
-      mGame::WhiskTimerTick();
-      break;
-    case fGame::Event::NewGame:
-      mGame::NewGame();
-      break;
-    case fGame::Event::SettingChanged:
-    case fGame::Event::Closed:
-      break;
-  }
-}
-
-}  // namespace
 
 // One millisecond of real time, and every timer that falls due at its end.
 void SaunaTest::Step() {
@@ -126,7 +92,7 @@ void SaunaTest::Step() {
       if (*event == fGame::Event::MainTick) mainTicks.push_back(fake::os.monotonic);
       if (*event == fGame::Event::Timer1Tick) steamTicks.push_back(fake::os.monotonic);
       if (*event == fGame::Event::Timer2Tick) whiskTicks.push_back(fake::os.monotonic);
-      RunProgram(*event);
+      mGame::Run(*event);
       if (onEvent) onEvent(*event);
     }
     if (fGame::Closed()) break;
@@ -169,9 +135,20 @@ platform::Event SaunaTest::EventOf(EventKind kind) {
 
 void SaunaTest::Send(EventKind kind) {
   if (const std::optional<fGame::Event> event = fGame::Answer(EventOf(kind))) {
-    RunProgram(*event);
+    mGame::Run(*event);
     if (onEvent) onEvent(*event);
   }
+}
+
+void SaunaTest::WhiskToTheSwim() {
+  Hold(GameKey::A);
+  Hold(GameKey::S);
+  for (int ticks = 0; state.Mode != mGame::ModeSwim; ++ticks) {
+    ASSERT_LT(ticks, 1000) << "no swim";
+    Tick();
+  }
+  Release(GameKey::A);
+  Release(GameKey::S);
 }
 
 void SaunaTest::Draws(std::initializer_list<float> draws) {

@@ -73,6 +73,10 @@ class SaunaTest : public ::testing::Test {
     platform::KeyReleased(key);
   }
 
+  // Whisks with S from the start (A and S held) until the swim begins, on the tick after the one
+  // that passes the target, then lets go. No swim in 1000 ticks fails the test.
+  void WhiskToTheSwim();
+
   // Draws for the next tick's random numbers.
   void Draws(std::initializer_list<float> draws);
 

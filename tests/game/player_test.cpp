@@ -62,11 +62,7 @@ TEST_F(PlayerTest, NewGameIsTheGameJustAfterStartUpAtAnyMoment) {
        }},
       {"during a swim",
        [this] {
-         Hold(GameKey::A);
-         Hold(GameKey::S);
-         Tick(40);
-         Release(GameKey::A);
-         Release(GameKey::S);
+         WhiskToTheSwim();
          Tick(5);
          ASSERT_EQ(state.Mode, mGame::ModeSwim);
          ASSERT_GT(state.SwimCount, 0);
@@ -138,12 +134,8 @@ TEST_F(PlayerTest, NewGameIsTheGameJustAfterStartUpAtAnyMoment) {
 TEST_F(PlayerTest, NewGamePlaysByTheRulesAgain) {
   Lose();
   Send(EventKind::NewGame);
-  Hold(GameKey::A);
-  Hold(GameKey::S);
-  Tick(40);
-  EXPECT_EQ(state.Mode, mGame::ModeSwim);
-  Release(GameKey::A);
-  Release(GameKey::S);
+  WhiskToTheSwim();
+  EXPECT_EQ(state.Points, 72) << "the swim of level 1";
   Tick(72);
   EXPECT_EQ(state.Mode, mGame::ModeSauna);
   EXPECT_EQ(state.Level, 2);
@@ -191,11 +183,7 @@ TEST_F(PlayerTest, PauseHoldsEachTimersRemainingTime) {
 }
 
 TEST_F(PlayerTest, PauseHoldsASwim) {
-  Hold(GameKey::A);
-  Hold(GameKey::S);
-  Tick(40);
-  Release(GameKey::A);
-  Release(GameKey::S);
+  WhiskToTheSwim();
   Tick(10);
   const Int16 count = state.SwimCount;
   Send(EventKind::Pause);

@@ -1,6 +1,8 @@
 // The sauna rules, tick by tick: keys in their poll order, heat, water, points and the endings.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/harness.h"
 #include "platform/input.h"
 #include "window/fgame.h"
@@ -8,6 +10,7 @@
 namespace kv::test {
 namespace {
 
+using mGame::GameState;
 using RulesTest = SaunaTest;
 
 const std::string kTooHot = "/sounds/liian_kuuma.WAV";
@@ -129,6 +132,31 @@ TEST_F(RulesTest, TapsOfAAndSBetweenTicksScoreOnce) {
   EXPECT_EQ(state.Points, 2);
   Tick();
   EXPECT_EQ(state.Points, 2);
+}
+
+TEST_F(RulesTest, EveryKeyIsPolledEveryTickSoATapThatCannotCountIsGone) {
+  // A key tapped on a tick where its answer cannot matter is still read there, so it never
+  // counts on a later tick where it would.
+  struct Case {
+    const char* name;
+    GameKey tapped;
+    std::function<void()> thenMakeItCount;
+  };
+  const Case cases[] = {
+      {"S without the whisk, then A", GameKey::S, [this] { Hold(GameKey::A); }},
+      {"I with a full bucket, then a bucket of one", GameKey::I, [this] { state.Water = 1; }},
+  };
+  for (const Case& c : cases) {
+    Boot();
+    Tick();  // O up: the refill is armed
+    Tap(c.tapped);
+    Tick();
+    c.thenMakeItCount();
+    const GameState before = state;
+    Tick(3);
+    EXPECT_EQ(state.Points, before.Points) << c.name;
+    EXPECT_EQ(state.Water, before.Water) << c.name;
+  }
 }
 
 TEST_F(RulesTest, RefillNeedsOReleasedToRearm) {

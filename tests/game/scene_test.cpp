@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/harness.h"
+#include "platform/text.h"
 #include "window/fgame.h"
 
 namespace kv::test {
@@ -87,6 +88,51 @@ TEST_F(SceneTest, TheReadoutsAreWhiteTextInTheBottomBand) {
   EXPECT_GT(whiteIn(322, 400), 30) << "\"Pisteet 0\"";
   EXPECT_EQ(whiteIn(400, 470), 0);
   EXPECT_EQ(whiteIn(300, 321), 0) << "the readout begins at pixel 322";
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The white pixels of text as the text code draws it with the back buffer's state, on black.
+platform::Image TextAlone(double x, double y, const char* text) {
+  platform::DrawState drawing = fGame::pBufferDrawing;
+  drawing.currentX = x;
+  drawing.currentY = y;
+  drawing.fontName = "Arial";
+  drawing.fontSize = 10;
+  drawing.foreColour = 0xFFFFFF;
+  platform::Surface alone = platform::MakeSurface(fGame::kBufferWidth, fGame::kBufferHeight, 0);
+  alone.area = fGame::pBuffer.area;
+  EXPECT_TRUE(platform::Print(alone, drawing, text));
+  return alone.image;
+}
+
+TEST_F(SceneTest, TheReadoutsSayWhatTheTextCodeDrawsAtTheirPlaces) {
+  Tick();
+  struct Readout {
+    double x, y;
+    const char* text;
+    int from, to;  // the columns that are its own
+  };
+  // The readouts' white pixels are exactly those that the text drawn alone covers fully.
+  for (const Readout r : {Readout{100, 530, "L\u00e4mp\u00f6 90", 80, 300},
+                          Readout{300, 530, "Pisteet 0", 300, 480}}) {
+    SCOPED_TRACE(r.text);
+    const platform::Image alone = TextAlone(r.x, r.y, r.text);
+    const platform::Rect& area = fGame::pBuffer.area;
+    int full = 0, wrong = 0;
+    for (int y = 520; y < 575; ++y)
+      for (int x = r.from; x < r.to; ++x) {
+        const bool want = alone.At(area.x + x, area.y + y) == 0xFFFFFF;
+        full += want;
+        wrong += want != (Shown(x, y) == 0xFFFFFF);
+      }
+    EXPECT_GT(full, 20);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace

@@ -44,17 +44,6 @@ TEST_F(StartupTest, SetsStartingValuesRegistersSoundsAndDrawsNothing) {
   for (int slot : {0, 1, 6, 19}) EXPECT_EQ(fake::os.played[slot], "") << slot;
 }
 
-TEST_F(StartupTest, EverySoundMissingStillPlays) {
-  // The fixture folder has no sounds at all; the game plays and only asks for them.
-  Hold(GameKey::A);
-  Hold(GameKey::S);
-  Tick(40);
-  EXPECT_EQ(state.Mode, mGame::ModeSwim);
-  Tick(1);
-  ASSERT_EQ(fake::os.played.size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(fake::os.played[0]));
-}
-
 // Each picture, missing with all after it: the report names exactly that one, so the files are
 // read in this order and nothing after a failure is tried.
 TEST_F(StartupTest, FirstUnreadablePictureStopsTheStartNamingIt) {

@@ -22,6 +22,7 @@ class SwimTest : public SaunaTest {
 };
 
 TEST_F(SwimTest, SeventyOneSwimFramesOneSoundThenTheNextLevel) {
+  state.Water = 1;  // a unit left: the next level fills the bucket again
   PassTheTarget();
   const long long frames = fake::os.framesShown;
   for (int frame = 1; frame <= 71; ++frame) {

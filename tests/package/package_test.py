@@ -162,6 +162,10 @@ def contents(root, checks):
     # Depends: the packages of the libraries the game really links, and the font it opens by name.
     depends = {d.strip().split()[0] for d in fields.get("Depends", "").split(",") if d.strip()}
     checks.that("fonts-liberation" in depends, "Depends lacks fonts-liberation: %s" % sorted(depends))
+    # Recommends: libdecor's plugin, which draws the title bar on Wayland desktops that want one.
+    recommends = {d.strip().split()[0] for d in fields.get("Recommends", "").split(",") if d.strip()}
+    checks.that("libdecor-0-plugin-1-cairo" in recommends,
+                "Recommends lacks libdecor-0-plugin-1-cairo: %s" % sorted(recommends))
     extracted = unpack(deb, os.path.join(root, "x"))
     program = os.path.join(extracted, LIB, "kiuvola2004")
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run("readelf", "-d", program).stdout)

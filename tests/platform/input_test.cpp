@@ -2,115 +2,105 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <sstream>
+#include <string>
+
 namespace kv::platform {
 namespace {
 
-// The key table is shared by the whole program; every test starts with nothing held.
-class InputTest : public testing::Test {
+// An event script, one step a word: a key (E Escape, _ Space, A, I, O, S) followed by + for a
+// press, - for a release, ?1 or ?0 for a poll and its answer; * releases all keys (the focus
+// is lost), ~ forgets the presses.
+struct Script {
+  const char* name;
+  const char* steps;
+};
+
+void PrintTo(const Script& script, std::ostream* os) { *os << '"' << script.steps << '"'; }
+
+const Script kScripts[] = {
+    {"an untouched key is up", "_?0 _?0"},
+    {"a held key is down on every poll", "A+ A?1 A?1 A?1 A?1 A?1 A- A?0"},
+    // The game polls a key twice in a row; a tap between frames counts for the first poll only.
+    {"a tap between polls counts once", "_+ _- _?1 _?0 _?0"},
+    {"two taps between polls are one report", "O+ O- O+ O- O?1 O?0"},
+    {"a press released after a poll is not reported again", "S+ S?1 S- S?0"},
+    // Auto-repeat sends more presses while the key stays down; they are not new presses.
+    {"a repeat while down is not a new press", "I+ I?1 I+ I+ I- I?0"},
+    {"a press after a release is a new press", "I+ I?1 I- I+ I- I?1 I?0"},
+    // Held, tapped and not yet polled, held and reported: all up after; a key held through the
+    // focus change counts as up, so its next press is a fresh one.
+    {"releasing all keys clears held keys and pending presses",
+     "E+ _+ _- A+ A?1 * E?0 _?0 A?0 A+ A- A?1"},
+    // A tap not yet polled goes; a held key stays down until its release.
+    {"forgetting presses keeps held keys down", "_+ _- I+ ~ _?0 I?1 I?1 I- I?0"},
+    // Polling one key does not consume another's press; releasing an up key changes nothing.
+    {"keys are independent", "A+ S+ S- E?0 _?0 I?0 O?0 S?1 S?0 A?1 S- A?1"},
+};
+
+GameKey KeyNamed(char name) {
+  switch (name) {
+    case 'E':
+      return GameKey::Escape;
+    case '_':
+      return GameKey::Space;
+    case 'A':
+      return GameKey::A;
+    case 'I':
+      return GameKey::I;
+    case 'O':
+      return GameKey::O;
+    case 'S':
+      return GameKey::S;
+  }
+  ADD_FAILURE() << "no key " << name;
+  return GameKey::Count;
+}
+
+class InputTest : public testing::TestWithParam<Script> {
  protected:
+  // The key table is shared by the whole program; every script starts with nothing held.
   void SetUp() override { ReleaseAllKeys(); }
   void TearDown() override { ReleaseAllKeys(); }
 };
 
-TEST_F(InputTest, UntouchedKeyIsFalse) {
-  EXPECT_FALSE(PollKey(GameKey::Space));
-  EXPECT_FALSE(PollKey(GameKey::Space));
+TEST_P(InputTest, AnswersAsTheScriptSays) {
+  std::istringstream steps(GetParam().steps);
+  std::string step;
+  for (int at = 1; steps >> step; ++at) {
+    SCOPED_TRACE("step " + std::to_string(at) + " \"" + step + "\"");
+    if (step == "*") {
+      ReleaseAllKeys();
+    } else if (step == "~") {
+      ForgetPresses();
+    } else if (step.size() == 2 && step[1] == '+') {
+      KeyPressed(KeyNamed(step[0]));
+    } else if (step.size() == 2 && step[1] == '-') {
+      KeyReleased(KeyNamed(step[0]));
+    } else if (step.size() == 3 && step[1] == '?') {
+      ASSERT_EQ(PollKey(KeyNamed(step[0])), step[2] == '1');
+    } else {
+      FAIL() << "a step the scripts do not have";
+    }
+  }
 }
 
-TEST_F(InputTest, HeldKeyIsTrueOnEveryPoll) {
-  KeyPressed(GameKey::A);
-  for (int poll = 0; poll < 5; ++poll) EXPECT_TRUE(PollKey(GameKey::A)) << poll;
-  KeyReleased(GameKey::A);
-  EXPECT_FALSE(PollKey(GameKey::A)) << "the press was already reported";
-}
-
-// The game polls a key twice in a row; a tap between frames counts for the first poll only.
-TEST_F(InputTest, TapBetweenPollsIsTrueOnTheFirstPollOnly) {
-  KeyPressed(GameKey::Space);
-  KeyReleased(GameKey::Space);
-  EXPECT_TRUE(PollKey(GameKey::Space));
-  EXPECT_FALSE(PollKey(GameKey::Space));
-  EXPECT_FALSE(PollKey(GameKey::Space));
-}
-
-TEST_F(InputTest, TwoTapsBetweenPollsAreOneReport) {
-  KeyPressed(GameKey::O);
-  KeyReleased(GameKey::O);
-  KeyPressed(GameKey::O);
-  KeyReleased(GameKey::O);
-  EXPECT_TRUE(PollKey(GameKey::O));
-  EXPECT_FALSE(PollKey(GameKey::O));
-}
-
-TEST_F(InputTest, PressReleasedAfterAPollIsNotReportedAgain) {
-  KeyPressed(GameKey::S);
-  EXPECT_TRUE(PollKey(GameKey::S));
-  KeyReleased(GameKey::S);
-  EXPECT_FALSE(PollKey(GameKey::S));
-}
-
-// Auto-repeat sends more presses while the key stays down; they are not new presses.
-TEST_F(InputTest, RepeatWhileDownIsNotANewPress) {
-  KeyPressed(GameKey::I);
-  EXPECT_TRUE(PollKey(GameKey::I));
-  KeyPressed(GameKey::I);  // repeat
-  KeyPressed(GameKey::I);  // repeat
-  KeyReleased(GameKey::I);
-  EXPECT_FALSE(PollKey(GameKey::I));
-}
-
-TEST_F(InputTest, PressAfterReleaseIsANewPress) {
-  KeyPressed(GameKey::I);
-  EXPECT_TRUE(PollKey(GameKey::I));
-  KeyReleased(GameKey::I);
-  KeyPressed(GameKey::I);
-  KeyReleased(GameKey::I);
-  EXPECT_TRUE(PollKey(GameKey::I));
-  EXPECT_FALSE(PollKey(GameKey::I));
-}
-
-TEST_F(InputTest, ReleaseAllKeysClearsHeldKeysAndPendingPresses) {
-  KeyPressed(GameKey::Escape);  // held
-  KeyPressed(GameKey::Space);   // tapped, not yet polled
-  KeyReleased(GameKey::Space);
-  KeyPressed(GameKey::A);  // held and already reported
-  EXPECT_TRUE(PollKey(GameKey::A));
-  ReleaseAllKeys();
-  EXPECT_FALSE(PollKey(GameKey::Escape));
-  EXPECT_FALSE(PollKey(GameKey::Space));
-  EXPECT_FALSE(PollKey(GameKey::A));
-  // A key held through the focus change counts as up: its next press is a fresh one.
-  KeyPressed(GameKey::A);
-  KeyReleased(GameKey::A);
-  EXPECT_TRUE(PollKey(GameKey::A));
-}
-
-TEST_F(InputTest, ForgetPressesDropsPendingPressesAndKeepsHeldKeysDown) {
-  KeyPressed(GameKey::Space);  // tapped, not yet polled
-  KeyReleased(GameKey::Space);
-  KeyPressed(GameKey::I);  // held, its press not yet polled
-  ForgetPresses();
-  EXPECT_FALSE(PollKey(GameKey::Space));
-  EXPECT_TRUE(PollKey(GameKey::I));
-  EXPECT_TRUE(PollKey(GameKey::I));
-  // Still down, so its release and a new press are a fresh report.
-  KeyReleased(GameKey::I);
-  EXPECT_FALSE(PollKey(GameKey::I));
-}
-
-TEST_F(InputTest, KeysAreIndependent) {
-  KeyPressed(GameKey::A);
-  KeyPressed(GameKey::S);
-  KeyReleased(GameKey::S);
-  for (GameKey other : {GameKey::Escape, GameKey::Space, GameKey::I, GameKey::O})
-    EXPECT_FALSE(PollKey(other)) << static_cast<int>(other);
-  // Polling one key does not consume another's press.
-  EXPECT_TRUE(PollKey(GameKey::S));
-  EXPECT_FALSE(PollKey(GameKey::S));
-  EXPECT_TRUE(PollKey(GameKey::A));
-  KeyReleased(GameKey::S);  // releasing an up key changes nothing elsewhere
-  EXPECT_TRUE(PollKey(GameKey::A));
-}
+INSTANTIATE_TEST_SUITE_P(Scripts, InputTest, testing::ValuesIn(kScripts),
+                         [](const testing::TestParamInfo<Script>& info) {
+                           std::string name;
+                           bool upper = true;
+                           for (const char* c = info.param.name; *c; ++c) {
+                             if (*c == ' ') {
+                               upper = true;
+                               continue;
+                             }
+                             name += upper ? static_cast<char>(std::toupper(*c)) : *c;
+                             upper = false;
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace kv::platform

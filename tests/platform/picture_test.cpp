@@ -344,39 +344,39 @@ TEST(PictureTest, BadFilesEndTheProgramNamingTheFile) {
   const struct {
     const char* name;
     Says says;
-    bool rootReadsIt;
     std::function<void(const std::string&)> make;  // creates the file at the path
+    const char* under = "";                        // the path's folder inside the test's own
   } cases[] = {
-      {"missing", Says::NotFound, false, [](const std::string&) {}},
-      {"a folder", Says::CannotRead, false, [](const std::string& p) { mkdir(p.c_str(), 0755); }},
-      {"unreadable", Says::CannotRead, true,
-       [&](const std::string& p) {
-         WriteFile(p, jpeg);
-         chmod(p.c_str(), 0);
-       }},
-      {"empty", Says::Invalid, false, [](const std::string& p) { WriteFile(p, ""); }},
-      {"garbage", Says::Invalid, false, [&](const std::string& p) { WriteFile(p, garbage); }},
-      {"truncated JPEG", Says::Invalid, false,
+      {"missing", Says::NotFound, [](const std::string&) {}},
+      {"a folder", Says::CannotRead, [](const std::string& p) { mkdir(p.c_str(), 0755); }},
+      // Unreadable for root as well: a pipe that no one writes to, and a path through a file.
+      {"a FIFO with no writer", Says::CannotRead,
+       [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"a path through a file", Says::CannotRead,
+       [&](const std::string&) { WriteFile(folder + "/not-a-folder", jpeg); }, "not-a-folder/"},
+      {"empty", Says::Invalid, [](const std::string& p) { WriteFile(p, ""); }},
+      {"garbage", Says::Invalid, [&](const std::string& p) { WriteFile(p, garbage); }},
+      {"truncated JPEG", Says::Invalid,
        [&](const std::string& p) { WriteFile(p, jpeg.substr(0, jpeg.size() / 2)); }},
-      {"corrupt BMP header", Says::Invalid, false,
+      {"corrupt BMP header", Says::Invalid,
        [&](const std::string& p) { WriteFile(p, Patched(bmp, 28, 0, 2)); }},
       // Sizes beyond the bounds, whether or not they would fit in memory, and one within them that
       // the file cannot hold.
-      {"BMP declaring 30000 x 30000", Says::Invalid, false,
+      {"BMP declaring 30000 x 30000", Says::Invalid,
        [&](const std::string& p) {
          WriteFile(p, Patched(Patched(bmp, 18, 30000, 4), 22, 30000, 4));
        }},
-      {"BMP declaring 4200 x 4200", Says::Invalid, false,
+      {"BMP declaring 4200 x 4200", Says::Invalid,
        [&](const std::string& p) {
          WriteFile(p, Patched(Patched(bmp, 18, 4200, 4), 22, 4200, 4));
        }},
-      {"32-bit BMP declaring 4096 x 4096 without the pixels", Says::Invalid, false,
+      {"32-bit BMP declaring 4096 x 4096 without the pixels", Says::Invalid,
        [&](const std::string& p) {
          WriteFile(p, Patched(Patched(Patched(bmp, 18, 4096, 4), 22, 4096, 4), 28, 32, 2));
        }},
-      {"JPEG declaring 30000 x 30000", Says::Invalid, false,
+      {"JPEG declaring 30000 x 30000", Says::Invalid,
        [&](const std::string& p) { WriteFile(p, WithJpegSize(jpeg, 30000, 30000)); }},
-      {"JPEG declaring 4200 x 4200", Says::Invalid, false,
+      {"JPEG declaring 4200 x 4200", Says::Invalid,
        [&](const std::string& p) { WriteFile(p, WithJpegSize(jpeg, 4200, 4200)); }},
   };
 
@@ -384,8 +384,7 @@ TEST(PictureTest, BadFilesEndTheProgramNamingTheFile) {
   int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.rootReadsIt && geteuid() == 0) continue;
-    const std::string path = folder + "/case" + std::to_string(index++) + ".pic";
+    const std::string path = folder + "/" + c.under + "case" + std::to_string(index++) + ".pic";
     c.make(path);
     std::string message;
     switch (c.says) {
@@ -402,6 +401,7 @@ TEST(PictureTest, BadFilesEndTheProgramNamingTheFile) {
     EXPECT_EXIT(
         {
           LimitAddressSpace();
+          alarm(10);  // a read that waits for ever ends the child by the signal
           (void)LoadPicture(path);
         },
         testing::ExitedWithCode(1), message);

@@ -77,19 +77,21 @@ TEST(RandomTest, NearbySeedsGiveDifferentSequences) {
 }
 
 TEST(RandomTest, WholeNumberDrawsCoverTheirRange) {
-  Randomize(45000.0f);
-  std::array<int, 6> fives{};
-  int belowTen = 0;
-  constexpr int kDraws = 100000;
-  for (int i = 0; i < kDraws; ++i) {
-    const int k = Int(Rnd() * 5);
-    ASSERT_GE(k, 0);
-    ASSERT_LE(k, 4);
-    ++fives[static_cast<std::size_t>(k)];
-    belowTen += Int(Rnd() * 100) < 10;
+  // The rules scale a draw to n whole numbers (a rise of 1-5, a chance in a hundred): every one
+  // of them comes up, equally often, and n itself never does.
+  for (const int n : {5, 100}) {
+    SCOPED_TRACE(n);
+    Randomize(45000.0f);
+    std::vector<int> counts(static_cast<std::size_t>(n));
+    const int draws = 20000 * n;
+    for (int i = 0; i < draws; ++i) {
+      const int k = Int(Rnd() * static_cast<float>(n));
+      ASSERT_GE(k, 0);
+      ASSERT_LT(k, n);
+      ++counts[static_cast<std::size_t>(k)];
+    }
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(counts[k], 20000, 20000 * 0.05) << k;
   }
-  for (int k = 0; k < 5; ++k) EXPECT_NEAR(fives[k], kDraws / 5, kDraws / 5 * 0.05) << k;
-  EXPECT_NEAR(belowTen, kDraws / 10, kDraws / 10 * 0.05);
 }
 
 }  // namespace

@@ -10,17 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/page.h"
+
 namespace kv::platform {
 namespace {
 
-// A surface with drawing state of its own, as the back buffer has.
-struct Page : Surface, DrawState {};
-
-Page Paged(Surface surface) {
-  Page page;
-  static_cast<Surface&>(page) = std::move(surface);
-  return page;
-}
+using test::Page;
+using test::Paged;
 
 // Every pixel distinct and non-zero, so a misplaced or missing copy shows.
 Surface PatternSurface(int width, int height) {
@@ -110,37 +106,15 @@ TEST(RasterTest, SrcInvertTwiceRestoresTheDestination) {
 // ---------------------------------------------------------------------------------------------
 // Block transfers: where the pixels go
 
-// What a copy of a w x h block from (srcX, srcY) of src to (x, y) of dest should leave at each
-// pixel of dest's image: the source pixel where both ends exist, else what was there.
-Image ExpectedCopy(const Surface& dest, int x, int y, int w, int h, const Surface& src, int srcX,
-                   int srcY) {
-  Image out = dest.image;
-  for (int iy = 0; iy < dest.image.height; ++iy) {
-    for (int ix = 0; ix < dest.image.width; ++ix) {
-      const int ax = ix - dest.area.x, ay = iy - dest.area.y;  // in dest's drawing area
-      if (ax < 0 || ay < 0 || ax >= dest.area.width || ay >= dest.area.height) continue;
-      const int bx = ax - x, by = ay - y;  // within the block
-      if (bx < 0 || by < 0 || bx >= w || by >= h) continue;
-      const int sx = srcX + bx, sy = srcY + by;  // in src's drawing area
-      if (sx < 0 || sy < 0 || sx >= src.area.width || sy >= src.area.height) continue;
-      out.At(ix, iy) = src.image.At(src.area.x + sx, src.area.y + sy);
-    }
-  }
-  return out;
-}
-
-int Changed(const Image& a, const Image& b) {
-  int n = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
-  return n;
-}
-
 struct BlitCase {
   const char* name;
   int border;  // of the destination
   int x, y, w, h;
   int srcX, srcY;
-  int copied;  // pixels that should change
+  // Worked out by hand: the part of dest's drawing area that takes the copy, and the source
+  // pixel that lands at its top-left corner.
+  Rect copied;
+  int fromX, fromY;
 };
 
 void PrintTo(const BlitCase& c, std::ostream* os) { *os << c.name; }
@@ -149,48 +123,57 @@ class BlitPlacementTest : public testing::TestWithParam<BlitCase> {};
 
 TEST_P(BlitPlacementTest, CopiesOnlyWhatLiesInsideBothDrawingAreas) {
   const BlitCase& c = GetParam();
-  // Destination drawing area 8 x 6 whatever the border; source 6 x 5.
+  // Destination drawing area 8 x 6 whatever the border; source 6 x 5, every pixel its own.
   Surface dest = FilledSurface(8 + 2 * c.border, 6 + 2 * c.border, c.border, kUntouched);
   const Surface src = PatternSurface(6, 5);
-  const Image expected = ExpectedCopy(dest, c.x, c.y, c.w, c.h, src, c.srcX, c.srcY);
-  const Image before = dest.image;
 
   const bool any = BitBlt(dest, c.x, c.y, c.w, c.h, src, c.srcX, c.srcY, RasterOp::SrcCopy);
 
-  EXPECT_EQ(Changed(before, expected), c.copied) << "the case itself is off";
-  EXPECT_EQ(dest.image.pixels, expected.pixels);
-  EXPECT_EQ(any, c.copied > 0);
+  EXPECT_EQ(any, !c.copied.Empty());
+  for (int iy = 0; iy < dest.image.height; ++iy) {
+    for (int ix = 0; ix < dest.image.width; ++ix) {
+      const int ax = ix - c.border, ay = iy - c.border;  // in dest's drawing area
+      const bool inside = !Intersect(c.copied, Rect{ax, ay, 1, 1}).Empty();
+      const Pixel want =
+          inside ? src.image.At(c.fromX + ax - c.copied.x, c.fromY + ay - c.copied.y) : kUntouched;
+      ASSERT_EQ(dest.image.At(ix, iy), want) << "at " << ax << "," << ay << " of the area";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlitPlacementTest,
     testing::Values(
-        //        name              border x   y   w  h  sx sy copied
-        BlitCase{"Inside", 0, 2, 1, 4, 3, 0, 0, 12}, BlitCase{"LeftCut", 0, -2, 1, 4, 3, 0, 0, 6},
-        BlitCase{"TopCut", 0, 2, -2, 4, 3, 0, 0, 4}, BlitCase{"RightCut", 0, 6, 1, 4, 3, 0, 0, 6},
-        BlitCase{"BottomCut", 0, 2, 4, 4, 3, 0, 0, 8},
-        BlitCase{"TopLeftCorner", 0, -1, -1, 4, 3, 0, 0, 6},
-        BlitCase{"BottomRightCorner", 0, 5, 4, 4, 3, 0, 0, 6},
-        BlitCase{"WiderThanDest", 0, -3, 0, 14, 2, 0, 0, 6},  // only 6 source columns
-        BlitCase{"OffLeft", 0, -4, 1, 4, 3, 0, 0, 0}, BlitCase{"OffRight", 0, 8, 1, 4, 3, 0, 0, 0},
-        BlitCase{"OffTop", 0, 2, -3, 4, 3, 0, 0, 0}, BlitCase{"OffBottom", 0, 2, 6, 4, 3, 0, 0, 0},
-        BlitCase{"EmptyBlock", 0, 2, 1, 0, 3, 0, 0, 0},
+        //        name        border  x   y   w  h  sx  sy  copied        from
+        BlitCase{"Inside", 0, 2, 1, 4, 3, 0, 0, {2, 1, 4, 3}, 0, 0},
+        BlitCase{"LeftCut", 0, -2, 1, 4, 3, 0, 0, {0, 1, 2, 3}, 2, 0},
+        BlitCase{"TopCut", 0, 2, -2, 4, 3, 0, 0, {2, 0, 4, 1}, 0, 2},
+        BlitCase{"RightCut", 0, 6, 1, 4, 3, 0, 0, {6, 1, 2, 3}, 0, 0},
+        BlitCase{"BottomCut", 0, 2, 4, 4, 3, 0, 0, {2, 4, 4, 2}, 0, 0},
+        BlitCase{"TopLeftCorner", 0, -1, -1, 4, 3, 0, 0, {0, 0, 3, 2}, 1, 1},
+        BlitCase{"BottomRightCorner", 0, 5, 4, 4, 3, 0, 0, {5, 4, 3, 2}, 0, 0},
+        BlitCase{"WiderThanDest", 0, -3, 0, 14, 2, 0, 0, {0, 0, 3, 2}, 3, 0},  // 6 source columns
+        BlitCase{"OffLeft", 0, -4, 1, 4, 3, 0, 0, {}, 0, 0},
+        BlitCase{"OffRight", 0, 8, 1, 4, 3, 0, 0, {}, 0, 0},
+        BlitCase{"OffTop", 0, 2, -3, 4, 3, 0, 0, {}, 0, 0},
+        BlitCase{"OffBottom", 0, 2, 6, 4, 3, 0, 0, {}, 0, 0},
+        BlitCase{"EmptyBlock", 0, 2, 1, 0, 3, 0, 0, {}, 0, 0},
         // With a border the area starts inside the image and the border is never drawn on.
-        BlitCase{"BorderInside", 2, 0, 0, 3, 2, 0, 0, 6},
-        BlitCase{"BorderLeftCut", 2, -2, 1, 4, 3, 0, 0, 6},
-        BlitCase{"BorderTopCut", 2, 1, -1, 4, 3, 0, 0, 8},
-        BlitCase{"BorderRightCut", 2, 7, 0, 4, 3, 0, 0, 3},
-        BlitCase{"BorderBottomCut", 2, 0, 5, 4, 3, 0, 0, 4},
-        BlitCase{"BorderAllSides", 2, -1, -1, 10, 8, 0, 0, 20},  // source holds 6 x 5
+        BlitCase{"BorderInside", 2, 0, 0, 3, 2, 0, 0, {0, 0, 3, 2}, 0, 0},
+        BlitCase{"BorderLeftCut", 2, -2, 1, 4, 3, 0, 0, {0, 1, 2, 3}, 2, 0},
+        BlitCase{"BorderTopCut", 2, 1, -1, 4, 3, 0, 0, {1, 0, 4, 2}, 0, 1},
+        BlitCase{"BorderRightCut", 2, 7, 0, 4, 3, 0, 0, {7, 0, 1, 3}, 0, 0},
+        BlitCase{"BorderBottomCut", 2, 0, 5, 4, 3, 0, 0, {0, 5, 4, 1}, 0, 0},
+        BlitCase{"BorderAllSides", 2, -1, -1, 10, 8, 0, 0, {0, 0, 5, 4}, 1, 1},  // source 6 x 5
         // Source offsets, and blocks larger than the source.
-        BlitCase{"SourceOffset", 0, 1, 1, 3, 2, 2, 1, 6},
-        BlitCase{"LargerThanSource", 0, 0, 0, 8, 6, 0, 0, 30},
-        BlitCase{"OffsetPastSourceEdge", 0, 0, 0, 4, 4, 4, 3, 4},
-        BlitCase{"NegativeSourceOffset", 0, 2, 2, 3, 3, -1, -1, 4},
-        BlitCase{"SourceOffsetOutside", 0, 0, 0, 4, 3, 6, 0, 0}),
+        BlitCase{"SourceOffset", 0, 1, 1, 3, 2, 2, 1, {1, 1, 3, 2}, 2, 1},
+        BlitCase{"LargerThanSource", 0, 0, 0, 8, 6, 0, 0, {0, 0, 6, 5}, 0, 0},
+        BlitCase{"OffsetPastSourceEdge", 0, 0, 0, 4, 4, 4, 3, {0, 0, 2, 2}, 4, 3},
+        BlitCase{"NegativeSourceOffset", 0, 2, 2, 3, 3, -1, -1, {3, 3, 2, 2}, 0, 0},
+        BlitCase{"SourceOffsetOutside", 0, 0, 0, 4, 3, 6, 0, {}, 0, 0}),
     [](const testing::TestParamInfo<BlitCase>& info) { return info.param.name; });
 
-// One placement checked by hand rather than by the model above.
+// One placement with a bordered destination and a source offset, pixel by pixel.
 TEST(RasterTest, BitBltPlacesSourceOffsetBlockAtDestinationPoint) {
   Surface dest = FilledSurface(6, 6, 1, kUntouched);  // area (1,1) 4 x 4
   const Surface src = PatternSurface(5, 5);

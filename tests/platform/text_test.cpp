@@ -7,17 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/page.h"
+
 namespace kv::platform {
 namespace {
 
-// A surface with drawing state of its own, as the back buffer has.
-struct Page : Surface, DrawState {};
-
-Page Paged(Surface surface) {
-  Page page;
-  static_cast<Surface&>(page) = std::move(surface);
-  return page;
-}
+using test::Page;
+using test::Paged;
 
 struct Box {
   int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
@@ -112,6 +108,32 @@ TEST(TextTest, BackgroundShowsThroughAroundTheGlyphs) {
     }
   }
   EXPECT_GT(mixed, 0);  // anti-aliased edges were there to test
+}
+
+TEST(TextTest, AccentedLettersAreTheirPlainLettersWithMarksAbove) {
+  // The readouts' own letters: each accented one draws ink above the small letters' top, where
+  // its plain letter has none, and takes the plain letter's room.
+  Page letter = Readout(0x000000);
+  Print(letter, letter, "a");
+  const int smallTop = InkBox(letter.image, 0).top;
+  const struct {
+    const char *accented, *plain;
+  } pairs[] = {{"\xC3\xA4", "a"}, {"\xC3\xB6", "o"}, {kReadout, "Lampo 90"}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair.plain);
+    Page accented = Readout(0x000000), plain = Readout(0x000000);
+    Print(accented, accented, pair.accented);
+    Print(plain, plain, pair.plain);
+    int above = 0;
+    for (int y = 0; y < smallTop; ++y)
+      for (int x = 0; x < accented.image.width; ++x)
+        above += accented.image.At(x, y) != plain.image.At(x, y);
+    EXPECT_GT(above, 3) << "no mark above the letter";
+    const Box withMark = InkBox(accented.image, 0), without = InkBox(plain.image, 0);
+    EXPECT_NEAR(withMark.left, without.left, 1);
+    EXPECT_NEAR(withMark.right, without.right, 1);
+    EXPECT_DOUBLE_EQ(accented.currentX, plain.currentX);
+  }
 }
 
 TEST(TextTest, TextColourChannels) {

@@ -109,10 +109,11 @@ TEST(PictureCorpusDeathTest, CraftedSeedsLoadOrAreKnownRefusals) {
   }
 }
 
-// Every file here once crashed, hung or ran away with memory: each must now load or be refused.
+// Damage that a decoder trips over (runs and offsets past the end, sizes that overflow, headers
+// cut short), and every input the fuzzer saves (tools/robust.sh): each loads or is refused.
 TEST(PictureCorpusDeathTest, RegressionsLoadOrAreRefused) {
   const std::vector<fs::path> files = FilesIn(kRobust / "regressions");
-  if (files.empty()) GTEST_SKIP() << "no regression inputs saved";
+  ASSERT_GE(files.size(), 13u) << "inputs missing from " << kRobust / "regressions";
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
     ExpectLoadAgreesWithDecode(file, DecodeFile(file));
@@ -121,7 +122,7 @@ TEST(PictureCorpusDeathTest, RegressionsLoadOrAreRefused) {
 
 TEST(PictureCorpusDeathTest, ShippedPicturesLoad) {
   const std::vector<fs::path> files = FilesIn(KIUVOLA_SHIPPED_PICS);
-  if (files.empty()) GTEST_SKIP() << "no shipped pictures in " << KIUVOLA_SHIPPED_PICS;
+  ASSERT_FALSE(files.empty()) << "no shipped pictures in " << KIUVOLA_SHIPPED_PICS;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
     const std::optional<Image> decoded = DecodeFile(file);

@@ -173,15 +173,19 @@ class Soak : public SaunaTest {
 TEST_F(Soak, RandomPlayKeepsMemoryFlat) {
   const long long ticks = EnvOr("KIUVOLA_SOAK_TICKS", 100'000);
   const long long warmUp = EnvOr("KIUVOLA_SOAK_WARMUP", 10'000);
-  // Growth allowed after the warm-up: a little slack for the allocator's own bookkeeping, and
-  // a bound per tick measured. Both ends are measured on a freshly booted game, so that what a
-  // game holds while it is played (the steam, the swim) is not counted as growth.
+  // Growth allowed after the warm-up: a little slack, and a bound per tick measured. Both ends
+  // are measured on a freshly booted game, so that what a game holds while it is played (the
+  // steam, the swim) is not counted as growth. What a booted game still holds is bounded: the
+  // decoded pictures (one a file), the last 16 texts drawn and the two frames' lists of calls,
+  // a few KB between two ends at most. The allocator's per-thread cache holds freed blocks that
+  // count as in use, a few KB more that differ from run to run: the soak's ctest runs turn it off
+  // (GLIBC_TUNABLES), and then one seed gives the same figure within a few dozen bytes.
   const double residentPerTick =
       static_cast<double>(EnvOr("KIUVOLA_SOAK_RESIDENT_MILLIBYTES_PER_TICK", 4000)) / 1000;
   const double heapPerTick =
       static_cast<double>(EnvOr("KIUVOLA_SOAK_HEAP_MILLIBYTES_PER_TICK", 100)) / 1000;
   const long long residentSlack = EnvOr("KIUVOLA_SOAK_RESIDENT_SLACK_KB", 1024) * 1024;
-  const long long heapSlack = EnvOr("KIUVOLA_SOAK_HEAP_SLACK_KB", 32) * 1024;
+  const long long heapSlack = EnvOr("KIUVOLA_SOAK_HEAP_SLACK_KB", 16) * 1024;
   ASSERT_GT(ticks, warmUp);
   const long long measuredTicks = ticks - warmUp;
   const long long allowedGrowth =
