@@ -26,13 +26,19 @@ SDL_AudioSpec deviceFormat{};
 // on SDL's audio thread.
 std::vector<Uint8> playing;
 std::size_t position = 0;
+bool muted = false;        // also guarded by the device lock
+bool soundPaused = false;  // set while there is no device too, and taken when it opens
 
 void Fill(void*, Uint8* stream, int length) {
   const auto wanted = static_cast<std::size_t>(length);
   const std::size_t left = playing.size() - position;
   const std::size_t n = left < wanted ? left : wanted;
   if (n > 0) {
-    std::memcpy(stream, playing.data() + position, n);
+    if (muted) {
+      std::memset(stream, deviceFormat.silence, n);  // the sound's time passes, unheard
+    } else {
+      std::memcpy(stream, playing.data() + position, n);
+    }
     position += n;
   }
   if (n < wanted) std::memset(stream + n, deviceFormat.silence, wanted - n);
@@ -168,7 +174,7 @@ void InitSound() {
     SDL_ClearError();
     return;
   }
-  SDL_PauseAudioDevice(device, 0);
+  SDL_PauseAudioDevice(device, soundPaused ? 1 : 0);
 }
 
 void PlayWave(const std::string& path) {
@@ -193,6 +199,17 @@ void ShutdownSound() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioStarted = false;
   }
+}
+
+void PauseSound(bool paused) {
+  soundPaused = paused;
+  if (device != 0) SDL_PauseAudioDevice(device, paused ? 1 : 0);
+}
+
+void MuteSound(bool on) {
+  if (device != 0) SDL_LockAudioDevice(device);
+  muted = on;
+  if (device != 0) SDL_UnlockAudioDevice(device);
 }
 
 }  // namespace kv::platform

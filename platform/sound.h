@@ -12,4 +12,9 @@ void PlayWave(const std::string& path);
 void StopWave();
 void ShutdownSound();
 
+// A pause: the sound playing holds where it is, and goes on from there when the pause ends.
+void PauseSound(bool paused);
+// Muted, the sounds still start, play out their time and end, but only silence is heard.
+void MuteSound(bool muted);
+
 }  // namespace kv::platform

@@ -25,6 +25,11 @@ struct WindowState {
   const Image* shownClient = nullptr;
   const Image* shownContent = nullptr;
   Rect shownAt;
+  bool wholeOnly = false;  // full screen by whole factors only
+  // The panel over the frame, if any, and where a panel came or went since the last present.
+  const Image* panel = nullptr;
+  Rect panelAt;
+  Rect panelDirty;
 };
 extern WindowState shown;
 

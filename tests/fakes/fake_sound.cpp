@@ -10,5 +10,7 @@ void InitSound() {}
 void PlayWave(const std::string& path) { os.played.push_back(path); }
 void StopWave() { ++os.soundsStopped; }
 void ShutdownSound() {}
+void PauseSound(bool paused) { os.soundPaused = paused; }
+void MuteSound(bool muted) { os.soundMuted = muted; }
 
 }  // namespace kv::platform
