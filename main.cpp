@@ -1,8 +1,10 @@
 // Kiuvola 2004: tend the sauna. The window raises the events, and the game runs what each asks.
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "app/options.h"
+#include "app/settings.h"
 #include "game/game.h"
 #include "platform/demofile.h"
 #include "platform/system.h"
@@ -18,19 +20,44 @@ int BadFile(const std::string& path, const std::string& what) {
   return 2;
 }
 
+// F11 and M: what the player changed, written back to the settings file.
+void KeepChanges(const std::string& file, kv::fGame::Settings& kept) {
+  const kv::fGame::Settings& now = kv::fGame::settings;
+  if (file.empty() || (now.fullscreen == kept.fullscreen && now.mute == kept.mute)) return;
+  for (const auto& [name, was, is] : {std::tuple{"fullscreen", kept.fullscreen, now.fullscreen},
+                                      std::tuple{"mute", kept.mute, now.mute}}) {
+    if (was == is) continue;
+    const std::string error = kv::app::StoreSetting(file, name, is ? "true" : "false");
+    if (!error.empty()) {
+      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n", name, error.c_str());
+    }
+  }
+  kept = now;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The command line first: --help, --version and a bad option end the program before any window.
-  const kv::app::CommandLine command = kv::app::ParseCommandLine(argc, argv);
+  kv::app::CommandLine command = kv::app::ParseCommandLine(argc, argv);
   if (command.exitStatus) {
     std::fputs(command.output.c_str(), stdout);
     if (!command.error.empty()) std::fprintf(stderr, "%s\n", command.error.c_str());
     return std::fflush(stdout) == 0 ? *command.exitStatus : 1;
   }
 
+  if (command.options.scores) return kv::scores::PrintTable(stdout, stderr);
+
+  // Then the settings file, each bad line named on stderr; the command line wins over it.
+  const std::string file = command.options.noConfig ? std::string() : kv::app::SettingsPath();
+  if (!file.empty()) {
+    kv::app::Options fromFile;
+    for (const std::string& problem : kv::app::LoadSettings(file, fromFile)) {
+      std::fprintf(stderr, "kiuvola2004: %s\n", problem.c_str());
+    }
+    command = kv::app::ParseCommandLine(argc, argv, fromFile);
+  }
   kv::app::Options o = command.options;
-  if (o.scores) return kv::scores::PrintTable(stdout, stderr);
 
   // A demo to replay is read whole and checked before any window.
   const std::string& replay = o.play.empty() ? o.timedemo : o.play;
@@ -52,11 +79,15 @@ int main(int argc, char** argv) {
     kv::demo::BeginRun(o.speed);
   }
 
-  kv::fGame::Configure(
-      kv::fGame::Settings{o.scale, o.speed, o.fullscreen, o.paused, o.pauseUnfocused});
+  kv::fGame::Configure(kv::fGame::Settings{o.scale, o.speed, o.fullscreen, o.paused,
+                                           o.pauseUnfocused, o.mute, o.integerScale});
+  kv::fGame::Settings kept = kv::fGame::settings;
 
   kv::platform::ReportUnhandledFailures();
-  while (kv::mGame::Run(kv::fGame::NextEvent())) {
+  for (;;) {
+    const kv::fGame::Event event = kv::fGame::NextEvent();
+    if (event == kv::fGame::Event::SettingChanged) KeepChanges(file, kept);
+    if (!kv::mGame::Run(event)) break;
   }
   kv::platform::CloseRecording();
   return 0;

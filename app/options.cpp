@@ -24,13 +24,16 @@ constexpr std::string_view kHelp =
     "      --fullscreen       start in full screen\n"
     "      --paused           start paused on the first frame\n"
     "      --pause-unfocused  also pause while the window has no keyboard focus\n"
+    "      --mute             start with the sound off (M turns it on and off)\n"
+    "      --integer-scale    in full screen, scale by whole factors only\n"
+    "      --no-config        neither read nor write the settings file\n"
     "      --record FILE      record the run as a demo in FILE\n"
     "      --play FILE        replay the demo in FILE, at its speed unless --speed is given\n"
     "      --timedemo FILE    replay the demo in FILE as fast as it goes, silent, and print\n"
     "                         how long its ticks took\n"
     "      --scores           show the best scores and exit\n"
-    "      --help             show this help and exit\n"
-    "      --version          show the version and exit\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
     "\n"
     "Keys:\n"
     "  Space           throw water on the stove\n"
@@ -41,8 +44,13 @@ constexpr std::string_view kHelp =
     "  Escape          quit while playing\n"
     "  F2              a new game, at any time\n"
     "  P or Pause      pause and resume\n"
+    "  M               sound off and on\n"
     "  F11, Alt+Enter  full screen and back\n"
     "  Ctrl+Q          quit at any time\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/kiuvola2004/kiuvola2004.conf (~/.config by default),\n"
+    "one name=value a line, # for comments: speed, scale, fullscreen, mute and\n"
+    "pause-unfocused. The command line wins; F11 and M write their new state back.\n"
     "\n"
     "Exit status: 0 when the game ends normally, 1 on a run-time failure or with no\n"
     "display, 2 for a bad command line, or a file that it names.\n"
@@ -78,10 +86,10 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--scores", &Options::scores},
-    {"--fullscreen", &Options::fullscreen},
-    {"--paused", &Options::paused},
-    {"--pause-unfocused", &Options::pauseUnfocused},
+    {"--scores", &Options::scores},      {"--fullscreen", &Options::fullscreen},
+    {"--paused", &Options::paused},      {"--pause-unfocused", &Options::pauseUnfocused},
+    {"--mute", &Options::mute},          {"--integer-scale", &Options::integerScale},
+    {"--no-config", &Options::noConfig},
 };
 
 struct Path {
@@ -110,11 +118,12 @@ CommandLine& Print(CommandLine& line, std::string_view text) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
+CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& start) {
   CommandLine line;
+  line.options = start;
   bool optionsEnded = false;
   for (int i = 1; argv != nullptr && i < argc && argv[i] != nullptr; ++i) {
-    const std::string_view arg = argv[i];
+    std::string_view arg = argv[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       return Fail(line, "unexpected argument " + Quoted(arg));
     }
@@ -122,6 +131,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       optionsEnded = true;
       continue;
     }
+    // The two short options, each alone: -h and -V.
+    if (arg == "-h") arg = "--help";
+    if (arg == "-V") arg = "--version";
     if (arg[1] != '-') return Fail(line, "unknown option " + Quoted(arg));
 
     // "--name=value": the value is attached; "--name": it may follow as the next argument.

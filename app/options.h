@@ -18,6 +18,9 @@ struct Options {
   std::string record;       // --record FILE: record the run as a demo
   std::string play;         // --play FILE: replay a demo
   std::string timedemo;     // --timedemo FILE: replay a demo as fast as it goes, and time it
+  bool mute = false;        // --mute: start with the sound off
+  bool integerScale = false;  // --integer-scale: full screen by whole factors only
+  bool noConfig = false;      // --no-config: the settings file is neither read nor written
 };
 
 struct CommandLine {
@@ -29,8 +32,9 @@ struct CommandLine {
   std::string error;
 };
 
-// GNU style long options: "--scale 2" and "--scale=2" alike, "--" ends the options. The
-// arguments are read in order, and the first that ends the program decides.
-CommandLine ParseCommandLine(int argc, const char* const* argv);
+// GNU style long options: "--scale 2" and "--scale=2" alike, "--" ends the options; -h is --help
+// and -V --version. The arguments are read in order, and the first that ends the program
+// decides. What they do not name stays as in start (the settings file's values, say).
+CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& start = Options{});
 
 }  // namespace kv::app

@@ -20,6 +20,8 @@ bool Run(fGame::Event event) {
     case fGame::Event::NewGame:
       NewGame();
       break;
+    case fGame::Event::SettingChanged:  // the program keeps it; nothing of the game's
+      break;
     case fGame::Event::Closed:
       return false;
   }

@@ -30,10 +30,12 @@ bool SaunaRules(double& needleAngle) {
   if (s.Temperature > 110) {
     PlaySound(SoundTooHot);
     s.Playing = False;
+    fGame::LostTo(fGame::Loss::TooHot);
   }
   if (s.Temperature < 60) {
     PlaySound(SoundTooCold);
     s.Playing = False;
+    fGame::LostTo(fGame::Loss::TooCold);
   }
 
   // This first poll eats a tap made since the last tick, so only a Space still held throws.
@@ -50,6 +52,7 @@ bool SaunaRules(double& needleAngle) {
       PlaySound(SoundWaterOut);
       s.Water = 0;
       s.Playing = False;
+      fGame::LostTo(fGame::Loss::WaterOut);
       return false;
     }
     s.SteamCount = s.SteamCount + 1;

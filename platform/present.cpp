@@ -1,8 +1,10 @@
-// Presenting: the game's frames copied into the window's surface, scaled by a whole factor.
+// Presenting: the game's frames copied into the window's surface, scaled by a whole factor or
+// smoothly, with a panel laid over them on the screen only.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "platform/fit.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "platform/window_state.h"
@@ -37,23 +39,14 @@ void CopyBlock(SDL_Surface* surface, const Image& image, const Rect& block, int 
   }
 }
 
-// The frame's place in the window: every pixel k x k, the whole centred. A window of the
-// frame's size, or k times it, is filled; a larger one (full screen) has black around it.
+// The frame's place in the window at a whole factor (FitFrame's): every pixel k x k, the whole
+// centred. A window of the frame's size, or k times it, is filled; a larger one (full screen)
+// has black around it.
 struct Placement {
   int k = 1;
   int x = 0;
   int y = 0;
 };
-
-Placement PlaceFrame(const SDL_Surface* surface, const Image& client) {
-  Placement p;
-  if (client.width > 0 && client.height > 0) {
-    p.k = std::max(1, std::min(surface->w / client.width, surface->h / client.height));
-  }
-  p.x = std::max(0, (surface->w - client.width * p.k) / 2);
-  p.y = std::max(0, (surface->h - client.height * p.k) / 2);
-  return p;
-}
 
 // Copies block of image to (x, y) of the frame, scaled as placed: nearest neighbour, each pixel
 // k x k. Answers the surface rectangle it covered.
@@ -92,6 +85,59 @@ bool CopyToWindow(SDL_Window* target, const Image& image) {
   return true;
 }
 
+namespace {
+
+// With a panel up, or a picture scaled smoothly, the frame is first laid together here as the
+// screen shows it (client, content, panel) and then scaled from here: a smooth pixel blends
+// neighbours that may come from all three.
+struct Composed {
+  Image image;
+  bool valid = false;  // it holds the last frame; false once a frame went to the screen without it
+  Smooth smooth;       // the tables of the last smooth fit
+};
+Composed composed;
+
+void Compose(const Image& client, const Image& content, const Rect& at, const Rect& area) {
+  Image& out = composed.image;
+  const Rect a = Intersect(area, out.Bounds());
+  for (int y = a.y; y < a.y + a.height; ++y) {
+    std::copy_n(&client.At(a.x, y), a.width, &out.At(a.x, y));
+  }
+  const Rect c = Intersect(a, Intersect(at, Rect{at.x, at.y, content.width, content.height}));
+  for (int y = c.y; y < c.y + c.height; ++y) {
+    std::copy_n(&content.At(c.x - at.x, y - at.y), c.width, &out.At(c.x, y));
+  }
+  if (shown.panel == nullptr) return;
+  const Rect p = Intersect(a, Intersect(shown.panelAt, out.Bounds()));
+  for (int y = p.y; y < p.y + p.height; ++y) {
+    std::copy_n(&shown.panel->At(p.x - shown.panelAt.x, y - shown.panelAt.y), p.width,
+                &out.At(p.x, y));
+  }
+}
+
+// Puts area (client pixels) of the composed frame on the surface as fitted. Answers the surface
+// rectangle it covered.
+Rect PutComposed(SDL_Surface* surface, const Rect& area, const Fit& fit) {
+  const Image& image = composed.image;
+  if (fit.whole > 0) {
+    return CopyScaled(surface, image, area, area.x, area.y, Placement{fit.whole, fit.x, fit.y});
+  }
+  const Rect reach =
+      Intersect(Reach(fit, image.width, image.height, area), Rect{0, 0, surface->w, surface->h});
+  if (reach.Empty()) return Rect{};
+  static Image row;  // one blended row, its room kept between frames
+  row.width = reach.width;
+  row.height = 1;
+  row.pixels.resize(static_cast<std::size_t>(row.width));
+  for (int y = reach.y; y < reach.y + reach.height; ++y) {
+    SmoothRow(composed.smooth, image, y - fit.y, reach.x - fit.x, reach.width, row.pixels.data());
+    CopyBlock(surface, row, row.Bounds(), reach.x, y);
+  }
+  return reach;
+}
+
+}  // namespace
+
 void ShowFrame(const Image& client, const Image& content, const Rect& at,
                const std::vector<Rect>& changed) {
   if (!shown.window) return;
@@ -108,26 +154,57 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
                        : why));
   }
   const bool whole = fresh || surface != shown.surfaceFilled;
-  if (!whole && changed.empty()) return;
+  const Rect panelDirty = shown.panelDirty;
+  if (!whole && changed.empty() && panelDirty.Empty()) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
 
-  // The chain ends here: the back buffer's pixels go straight into the window's own surface,
-  // where they changed, and the display is sent one block around them: one drawing request a
-  // frame, however many places changed.
-  const Placement place = PlaceFrame(surface, client);
+  const Fit fit = FitFrame(surface->w, surface->h, client.width, client.height, shown.wholeOnly);
   Rect sent;
-  if (whole) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    CopyScaled(surface, client, client.Bounds(), 0, 0, place);
-    CopyScaled(surface, content, Rect{0, 0, at.width, at.height}, at.x, at.y, place);
-  } else {
-    for (const Rect& rect : changed) {
-      const Rect r = Intersect(rect, Rect{0, 0, at.width, at.height});
-      if (r.Empty()) continue;
-      sent = Union(sent, CopyScaled(surface, content, r, at.x + r.x, at.y + r.y, place));
+  if (fit.whole > 0 && shown.panel == nullptr && panelDirty.Empty()) {
+    // The chain ends here: the back buffer's pixels go straight into the window's own surface,
+    // where they changed, and the display is sent one block around them: one drawing request a
+    // frame, however many places changed.
+    const Placement place{fit.whole, fit.x, fit.y};
+    composed.valid = false;
+    if (whole) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      CopyScaled(surface, client, client.Bounds(), 0, 0, place);
+      CopyScaled(surface, content, Rect{0, 0, at.width, at.height}, at.x, at.y, place);
+    } else {
+      for (const Rect& rect : changed) {
+        const Rect r = Intersect(rect, Rect{0, 0, at.width, at.height});
+        if (r.Empty()) continue;
+        sent = Union(sent, CopyScaled(surface, content, r, at.x + r.x, at.y + r.y, place));
+      }
     }
-    sent = Intersect(sent, Rect{0, 0, surface->w, surface->h});
+  } else {
+    // Laid together first, then only the parts that changed put on the surface.
+    if (composed.image.width != client.width || composed.image.height != client.height) {
+      composed.image = MakeImage(client.width, client.height, 0);
+      composed.valid = false;
+    }
+    if (fit.whole == 0 &&
+        (composed.smooth.fit.width != fit.width || composed.smooth.fit.height != fit.height ||
+         composed.smooth.frameWidth != client.width)) {
+      PrepareSmooth(composed.smooth, fit, client.width, client.height);
+    }
+    composed.smooth.fit = fit;
+    std::vector<Rect> areas;
+    if (whole || !composed.valid) {
+      areas.push_back(client.Bounds());
+    } else {
+      for (const Rect& rect : changed) {
+        const Rect r = Intersect(rect, Rect{0, 0, at.width, at.height});
+        if (!r.Empty()) areas.push_back(Rect{at.x + r.x, at.y + r.y, r.width, r.height});
+      }
+      if (!panelDirty.Empty()) areas.push_back(panelDirty);
+    }
+    for (const Rect& area : areas) Compose(client, content, at, area);
+    composed.valid = true;
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    for (const Rect& area : areas) sent = Union(sent, PutComposed(surface, area, fit));
   }
+  sent = Intersect(sent, Rect{0, 0, surface->w, surface->h});
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   const SDL_Rect block{sent.x, sent.y, sent.width, sent.height};
   if (own != nullptr) X11SendFrame(whole ? Rect{0, 0, surface->w, surface->h} : sent);
@@ -140,10 +217,24 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
     return;
   }
   shown.surfaceFilled = surface;
+  shown.x11Frames = own != nullptr;
   shown.frameShown = true;
   shown.shownClient = &client;
   shown.shownContent = &content;
   shown.shownAt = at;
+  shown.panelDirty = Rect{};
+}
+
+void ShowPanel(const Image* panel, const Rect& at) {
+  if (panel == nullptr && shown.panel == nullptr) return;
+  // Where the old panel was and where the new one goes are laid together again.
+  if (shown.panel != nullptr) shown.panelDirty = Union(shown.panelDirty, shown.panelAt);
+  shown.panel = panel;
+  shown.panelAt = at;
+  if (panel != nullptr) shown.panelDirty = Union(shown.panelDirty, at);
+  if (shown.shownClient != nullptr) {
+    ShowFrame(*shown.shownClient, *shown.shownContent, shown.shownAt, {});
+  }
 }
 
 void RefillWindow() {
@@ -155,8 +246,7 @@ void RefillWindow() {
 
 void RepaintWindow() {
   if (!shown.frameShown) return;
-  if (shown.surfaceFilled != nullptr &&
-      shown.surfaceFilled != SDL_GetWindowSurface(shown.window.get())) {
+  if (shown.x11Frames && shown.surfaceFilled != nullptr) {
     X11SendFrame(Rect{0, 0, shown.surfaceFilled->w, shown.surfaceFilled->h});
   } else if (SDL_UpdateWindowSurface(shown.window.get()) != 0) {
     SDL_ClearError();

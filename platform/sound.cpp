@@ -31,14 +31,20 @@ SDL_AudioSpec deviceFormat{};
 // on SDL's audio thread.
 std::vector<Uint8> playing;
 std::size_t position = 0;
-int silentFills = 0;  // callbacks of silence alone since the sound ended
+int silentFills = 0;       // callbacks of silence alone since the sound ended
+bool muted = false;        // also guarded by the device lock
+bool soundPaused = false;  // set while there is no device too, and taken when it opens
 
 void Fill(void*, Uint8* stream, int length) {
   const auto wanted = static_cast<std::size_t>(length);
   const std::size_t left = playing.size() - position;
   const std::size_t n = left < wanted ? left : wanted;
   if (n > 0) {
-    std::memcpy(stream, playing.data() + position, n);
+    if (muted) {
+      std::memset(stream, deviceFormat.silence, n);  // the sound's time passes, unheard
+    } else {
+      std::memcpy(stream, playing.data() + position, n);
+    }
     position += n;
   }
   if (n < wanted) std::memset(stream + n, deviceFormat.silence, wanted - n);
@@ -176,7 +182,7 @@ void InitSound() {
     SDL_ClearError();
     return;
   }
-  SDL_PauseAudioDevice(device, 0);
+  SDL_PauseAudioDevice(device, soundPaused ? 1 : 0);
 }
 
 void PlayWave(const std::string& path) {
@@ -228,7 +234,7 @@ int LeftToHear() {
   const std::size_t left = playing.size() - position;
   const int fills = silentFills;
   SDL_UnlockAudioDevice(device);
-  if (left == 0 && fills >= 2) return 0;
+  if (soundPaused || (left == 0 && fills >= 2)) return 0;  // paused, nothing is heard
   const long long perSecond =
       static_cast<long long>(FrameBytes(deviceFormat.format, deviceFormat.channels)) *
       deviceFormat.freq;
@@ -244,10 +250,9 @@ void Quieten() {
       restCalledOff.wait_for(lock, std::chrono::milliseconds(left));
     if (wakeCalled) return;
   }
+  // What is left of a paused sound is kept, to go on from where it was once the device is back.
   if (device != 0) SDL_CloseAudioDevice(device);
   device = 0;
-  std::vector<Uint8>().swap(playing);
-  position = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   audioStarted = false;
   quitToRest = true;
@@ -280,7 +285,27 @@ bool EndRest() {
 }  // namespace
 
 void WakeSound() {
-  if (EndRest()) InitSound();
+  const SDL_AudioSpec was = deviceFormat;
+  if (!EndRest()) return;
+  InitSound();
+  // A device of another format cannot go on with a kept sound.
+  if (device != 0 && (was.freq != deviceFormat.freq || was.format != deviceFormat.format ||
+                      was.channels != deviceFormat.channels)) {
+    SwapIn({});
+  }
+}
+
+void PauseSound(bool paused) {
+  WakeSound();
+  soundPaused = paused;
+  if (device != 0) SDL_PauseAudioDevice(device, paused ? 1 : 0);
+}
+
+void MuteSound(bool on) {
+  WakeSound();
+  if (device != 0) SDL_LockAudioDevice(device);
+  muted = on;
+  if (device != 0) SDL_UnlockAudioDevice(device);
 }
 
 }  // namespace kv::platform

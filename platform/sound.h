@@ -12,6 +12,11 @@ void PlayWave(const std::string& path);
 void StopWave();
 void ShutdownSound();
 
+// A pause: the sound playing holds where it is, and goes on from there when the pause ends.
+void PauseSound(bool paused);
+// Muted, the sounds still start, play out their time and end, but only silence is heard.
+void MuteSound(bool muted);
+
 // A game at rest: once what plays has been heard out, the device closes and the audio subsystem
 // with it, so that no thread of SDL's keeps waking (a paused device's thread loops on, and ALSA's
 // device watch wakes ten times a second). The closing waits on a thread of its own, and the game

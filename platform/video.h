@@ -20,18 +20,28 @@ struct NewWindow {
   // The desktop entry's id, by which a Wayland desktop knows the window (its app_id) and finds
   // the entry's name and icon; null: the program's file name.
   const char* appId = nullptr;
+  bool wholeOnly = false;  // full screen by whole factors only, never smoothly
+};
+
+// The window as made: at the scale asked for, or where that would not fit the screen's work
+// area (its size here), at the largest that does.
+struct MadeWindow {
+  int scale = 1;
+  int areaWidth = 0;
+  int areaHeight = 0;
 };
 
 // Opens the display and creates the window, not yet shown. No display: one line on stderr that
 // says why, and exit status 1.
-void CreateGameWindow(const NewWindow& window);
+MadeWindow CreateGameWindow(const NewWindow& window);
 void ShowGameWindow();
 void CloseGameWindow();
 // A new title (UTF-8) for the window; nothing without a window.
 void SetWindowTitle(const char* title);
 
 // Full screen at the desktop's resolution, or back to the window. Whatever the window's size, its
-// frame is shown scaled by the largest whole factor that fits, centred, with black around it.
+// frame is shown scaled by the largest whole factor that fits, centred, with black around it;
+// unless wholeOnly, where a larger fraction still fits, smoothly by that (platform/fit.h).
 void SetFullScreen(bool on);
 bool FullScreen();
 
@@ -42,6 +52,10 @@ bool FullScreen();
 // is sent.
 void ShowFrame(const Image& client, const Image& content, const Rect& at,
                const std::vector<Rect>& changed);
+
+// A panel laid over the frame at `at` (client pixels), on the screen only, until another or none
+// (null) is given; the image must live as long. It goes on screen at once over the last frame.
+void ShowPanel(const Image* panel, const Rect& at);
 
 enum class EventKind {
   TimerTick,  // `timer` fell due

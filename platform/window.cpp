@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fit.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "platform/window_state.h"
@@ -118,7 +119,7 @@ void SetIcon(const char* iconPath) {
 
 }  // namespace
 
-void CreateGameWindow(const NewWindow& wanted) {
+MadeWindow CreateGameWindow(const NewWindow& wanted) {
   // A small window among others: the desktop's compositor stays on.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_ClearError();
@@ -126,7 +127,16 @@ void CreateGameWindow(const NewWindow& wanted) {
   ChoosePresenting();
   SDL_ClearError();
 
-  const int scale = std::max(1, wanted.scale);
+  // Never larger than the screen's work area (less the desktop's panels), title bar aside.
+  MadeWindow made{std::max(1, wanted.scale), 0, 0};
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(0, &area) == 0) {
+    made = MadeWindow{ScaleThatFits(made.scale, wanted.width, wanted.height, area.w, area.h),
+                      area.w, area.h};
+  }
+  SDL_ClearError();
+  const int scale = made.scale;
+  shown.wholeOnly = wanted.wholeOnly;
   shown.window.reset(SDL_CreateWindow(
       wanted.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wanted.width * scale,
       wanted.height * scale,
@@ -138,6 +148,7 @@ void CreateGameWindow(const NewWindow& wanted) {
   ForgetHeldKeys();
   SetIcon(wanted.iconPath);
   if (IsDriver(SDL_GetCurrentVideoDriver(), "x11")) FollowX11(shown.window.get());
+  return made;
 }
 
 void ShowGameWindow() {
@@ -154,6 +165,7 @@ void CloseGameWindow() {
   shown.frameShown = false;
   shown.surfaceFilled = nullptr;
   shown.shownClient = shown.shownContent = nullptr;
+  shown.panel = nullptr;
   if (shown.videoStarted) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     shown.videoStarted = false;

@@ -21,11 +21,17 @@ struct WindowState {
   bool videoStarted = false;
   bool frameShown = false;               // the surface holds a frame that an expose can put back
   SDL_Surface* surfaceFilled = nullptr;  // the window surface that holds the whole last frame
+  bool x11Frames = false;                // that surface is x11.cpp's, shared with the X server
   // What the last frame was made of: the window's own images, which live as long as it does. A
   // new surface (full screen, or back) is filled again from them at once, paused or not.
   const Image* shownClient = nullptr;
   const Image* shownContent = nullptr;
   Rect shownAt;
+  bool wholeOnly = false;  // full screen by whole factors only
+  // The panel over the frame, if any, and where a panel came or went since the last present.
+  const Image* panel = nullptr;
+  Rect panelAt;
+  Rect panelDirty;
 };
 extern WindowState shown;
 

@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "window/demo.h"
+#include "window/panel.h"
 #include "window/scores.h"
 
 namespace kv::fGame {
@@ -35,6 +36,7 @@ constexpr const char* kTitle = "Kiuvola 2004";
 constexpr const char* kAppId = "fi.kiuvola.Kiuvola2004";  // the desktop entry's id
 constexpr const char* kLostTitle = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi (F2: uusi peli)";
 constexpr const char* kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
+constexpr const char* kMutedSuffix = " (\u00e4\u00e4net pois)";
 constexpr const char* kReplayTitle = "Kiuvola 2004 \u2013 toisto";
 constexpr const char* kReplayEndedTitle = "Kiuvola 2004 \u2013 toisto p\u00e4\u00e4ttyi";
 
@@ -55,6 +57,7 @@ bool clockHeld = false;
 bool frameHolds = false;     // FrameHolds, until a new game
 std::string title = kTitle;  // the title the window has
 std::string lostTitle = kLostTitle;
+std::string lostScore;  // what the lost title says of the points and the best, for the panel
 
 // A replay: the main ticks of the clock let the demo's events through, up to and including the
 // demo's next main tick each.
@@ -62,6 +65,40 @@ int ticksLetThrough = 0;
 bool replayEnded = false;
 bool timing = false;  // a timed replay has started
 std::chrono::steady_clock::time_point timedFrom;
+
+bool muted = false;
+Loss lostTo = Loss::WaterOut;
+
+// The panel over the frame, drawn for the state it was made for.
+enum class PanelFor { None, Pause, Loss };
+struct {
+  PanelFor kind = PanelFor::None;
+  bool muted = false;
+  Loss cause = Loss::WaterOut;
+  std::string score;
+} panelMade;
+Panel panel;
+
+// A pause shows its panel; a loss shows one only in full screen, where there is no title.
+void ShowPanelAsTheStateSays() {
+  const PanelFor wanted = clockHeld              ? PanelFor::Pause
+                          : lost && FullScreen() ? PanelFor::Loss
+                                                 : PanelFor::None;
+  if (wanted == panelMade.kind &&
+      (wanted == PanelFor::None ||
+       (panelMade.muted == muted &&
+        (wanted == PanelFor::Pause ||
+         (panelMade.cause == lostTo && panelMade.score == lostScore))))) {
+    return;
+  }
+  panelMade = {wanted, muted, lostTo, lostScore};
+  if (wanted == PanelFor::None) {
+    ShowPanel(nullptr, Rect{});
+    return;
+  }
+  panel = wanted == PanelFor::Pause ? PausePanel(muted) : LossPanel(lostTo, lostScore, muted);
+  ShowPanel(&panel.image, panel.at);
+}
 
 // Pauses or resumes the timers' clock and sets the title, as the state above asks.
 void Settle() {
@@ -77,16 +114,19 @@ void Settle() {
       ResumeTimerClock(now);
       ForgetPresses();  // what was struck while paused is not play
     }
+    PauseSound(hold);
   }
-  const std::string& wanted = clockHeld           ? kPausedTitle
-                              : replayEnded       ? kReplayEndedTitle
-                              : demo::Replaying() ? kReplayTitle
-                              : lost              ? lostTitle
-                                                  : kTitle;
+  std::string wanted = clockHeld           ? kPausedTitle
+                       : replayEnded       ? kReplayEndedTitle
+                       : demo::Replaying() ? kReplayTitle
+                       : lost              ? lostTitle
+                                           : kTitle;
+  if (muted) wanted += kMutedSuffix;
   if (wanted != title && !closed) {
     title = wanted;
     SetWindowTitle(title.c_str());
   }
+  if (!closed) ShowPanelAsTheStateSays();
 }
 
 // The window's part of a new game: as at the start, the clock running again.
@@ -102,13 +142,14 @@ void StartOver() {
   SetTimerResting(main, false);
   SetTimerResting(Timer2, false);
   lostTitle = kLostTitle;
+  lostScore.clear();
   pausedByKey = false;
   holdAfterFirstTick = false;
   Settle();
   platform::StartTimer(main, MonotonicMillis());
 }
 
-enum class Command { NewGame, Pause, FullScreen, Quit };
+enum class Command { NewGame, Pause, FullScreen, Mute, Quit };
 
 // Letters by the layout, as the platform reports them. P is the pause alone or with Shift, not
 // as part of another program's shortcut.
@@ -129,6 +170,9 @@ std::optional<Command> CommandOf(const KeyStroke& stroke) {
       return std::nullopt;
     case Key::Q:
       if (stroke.ctrl) return Command::Quit;
+      return std::nullopt;
+    case Key::M:
+      if (!stroke.ctrl && !stroke.alt) return Command::Mute;
       return std::nullopt;
     default:
       return std::nullopt;
@@ -188,13 +232,19 @@ void Create() {
   lost = false;
   frameHolds = false;
   lostTitle = kLostTitle;
+  lostScore.clear();
   ticksLetThrough = 0;
   replayEnded = false;
   pausedByKey = false;
   unfocused = false;
   holdAfterFirstTick = settings.paused;
   clockHeld = false;
+  muted = settings.mute;
+  MuteSound(muted);
+  lostTo = Loss::WaterOut;
+  panelMade.kind = PanelFor::None;
   title = kTitle;
+  if (muted) title += kMutedSuffix;
   if (demo::Replaying()) Settle();
   ++surfacesMade;
 }
@@ -302,6 +352,12 @@ void GameOver(std::int32_t points, int level, std::int64_t ticks) {
   const scores::Entry entry = scores::EnterGame(game, demo::GameDemo(), std::time(nullptr), stderr);
   demo::EndGame();
   lostTitle = scores::LostTitle(points, entry);
+  // The title's middle, "N pistettä, paras M", for the panel of a loss in full screen.
+  const std::string head = "peli p\u00e4\u00e4ttyi: ", tail = " (F2: uusi peli)";
+  const std::size_t from = lostTitle.find(head), to = lostTitle.rfind(tail);
+  lostScore = from != std::string::npos && to != std::string::npos && to > from + head.size()
+                  ? lostTitle.substr(from + head.size(), to - from - head.size())
+                  : std::string();
 }
 
 void GameLost() {
@@ -309,6 +365,19 @@ void GameLost() {
   lost = true;
   Settle();
 }
+
+void LostTo(Loss cause) { lostTo = cause; }
+
+std::optional<Loss> LossCause() { return lost ? std::optional<Loss>(lostTo) : std::nullopt; }
+
+void ToggleMute() {
+  muted = !muted;
+  settings.mute = muted;
+  MuteSound(muted);
+  Settle();
+}
+
+bool Muted() { return muted; }
 
 void TogglePause() {
   pausedByKey = !pausedByKey;
@@ -341,8 +410,13 @@ std::optional<Event> Obey(Command command) {
       TogglePause();
       return std::nullopt;
     case Command::FullScreen:
-      SetFullScreen(!FullScreen());
-      return std::nullopt;
+      settings.fullscreen = !FullScreen();
+      SetFullScreen(settings.fullscreen);
+      ShowPanelAsTheStateSays();
+      return Event::SettingChanged;
+    case Command::Mute:
+      ToggleMute();
+      return Event::SettingChanged;
     case Command::Quit:
       CloseWindow();
       return Event::Closed;
@@ -397,6 +471,7 @@ std::optional<Event> Answer(const platform::Event& event) {
       // The window manager's own full screen, followed as if the player had pressed F11, so
       // that the picture is scaled to the screen rather than left in a corner.
       if (event.on != FullScreen()) SetFullScreen(event.on);
+      ShowPanelAsTheStateSays();
       return std::nullopt;
   }
   return std::nullopt;
@@ -408,9 +483,16 @@ Event NextEvent() {
     case Stage::Unopened: {
       Create();
       const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
-      CreateGameWindow(NewWindow{kTitle, kClientWidth, kClientHeight, icon.c_str(), settings.scale,
-                                 settings.fullscreen, kAppId});
-      if (title != kTitle) SetWindowTitle(title.c_str());  // a replay's, from the start
+      const MadeWindow made = CreateGameWindow(
+          NewWindow{kTitle, kClientWidth, kClientHeight, icon.c_str(), settings.scale,
+                    settings.fullscreen, kAppId, settings.integerScale});
+      if (made.scale < settings.scale) {
+        std::fprintf(stderr,
+                     "%s: a window at scale %d does not fit the screen's work area of %d x %d; "
+                     "it opens at scale %d\n",
+                     kProgramName, settings.scale, made.areaWidth, made.areaHeight, made.scale);
+      }
+      if (title != kTitle) SetWindowTitle(title.c_str());  // muted, or a replay's, from the start
       stage = Stage::Loaded;
       return Event::Load;  // a picture that cannot be read ends the program here, unseen
     }

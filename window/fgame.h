@@ -40,6 +40,8 @@ struct Settings {
   bool fullscreen = false;
   bool paused = false;          // hold the game after its first tick, until P
   bool pauseUnfocused = false;  // also hold it while the window has no keyboard focus
+  bool mute = false;            // the sound off: M turns it on and off
+  bool integerScale = false;    // full screen by whole factors only
 };
 extern Settings settings;
 
@@ -54,7 +56,8 @@ enum class Event {
   Timer1Tick,  // a tick of Timer1
   Timer2Tick,  // a tick of Timer2
   NewGame,     // F2: the window's part is done (timers, keys, sound, pause, title); the game's next
-  Closed,      // the window has closed: nothing more is to run
+  SettingChanged,  // F11 or M: settings holds the player's new choice, for the program to keep
+  Closed,          // the window has closed: nothing more is to run
 };
 
 // The next event. The first call opens the window, not yet shown, and answers Load; the next one
@@ -89,9 +92,21 @@ void GameOver(std::int32_t points, int level, std::int64_t ticks);
 // clock lets the demo's events through up to its next main tick.
 std::optional<Event> Replayed();
 
+// Why the game is being lost, as the rules find it during the tick (the last of a tick counts):
+// full screen, having no title, shows it with the loss.
+enum class Loss { TooHot, TooCold, WaterOut };
+void LostTo(Loss cause);
+// The lost game's cause; none while the game goes on.
+std::optional<Loss> LossCause();
+
 // P: paused, or going again. While paused the timers' clock stands still and the title says so.
 void TogglePause();
 bool Paused();
+
+// M: the sound off, or on again. Muted, the sounds play out their time unheard and the title
+// says so. The player's latest choice stays in settings.mute, as F11's in settings.fullscreen.
+void ToggleMute();
+bool Muted();
 
 // The event that a tick of the timer raises.
 Event TickOf(platform::TimerId timer);

@@ -42,6 +42,11 @@ Options Demo(std::string record, std::string play, std::string timedemo, bool sc
   return o;
 }
 
+Options Muted(Options o) {
+  o.mute = true;
+  return o;
+}
+
 TEST(CommandLine, AcceptedListsGiveTheirOptions) {
   const Accepted cases[] = {
       {{}, With(1, 100)},
@@ -62,6 +67,7 @@ TEST(CommandLine, AcceptedListsGiveTheirOptions) {
       {{"--scale=2", "--scale", "3"}, With(3, 100)},
       // "--" ends the options, with nothing after it.
       {{"--paused", "--"}, With(1, 100, false, true)},
+      {{"--mute"}, Muted(With(1, 100))},
       {{"--record", "run.kvdemo"}, Demo("run.kvdemo", "", "")},
       {{"--record=a b"}, Demo("a b", "", "")},
       {{"--play", "--scores"}, Demo("", "--scores", "")},
@@ -87,6 +93,9 @@ TEST(CommandLine, AcceptedListsGiveTheirOptions) {
     EXPECT_EQ(line.options.fullscreen, c.expected.fullscreen);
     EXPECT_EQ(line.options.paused, c.expected.paused);
     EXPECT_EQ(line.options.pauseUnfocused, c.expected.pauseUnfocused);
+    EXPECT_EQ(line.options.mute, c.expected.mute);
+    EXPECT_FALSE(line.options.integerScale);
+    EXPECT_FALSE(line.options.noConfig);
     EXPECT_EQ(line.options.record, c.expected.record);
     EXPECT_EQ(line.options.play, c.expected.play);
     EXPECT_EQ(line.options.timedemo, c.expected.timedemo);
@@ -95,6 +104,22 @@ TEST(CommandLine, AcceptedListsGiveTheirOptions) {
   // --speed given, even at 100, holds against a demo's own speed.
   EXPECT_TRUE(Parse({"--speed", "100"}).options.speedGiven);
   EXPECT_FALSE(Parse({"--scale", "2"}).options.speedGiven);
+}
+
+TEST(CommandLine, TheCommandLineWinsOverTheOptionsItStartsFrom) {
+  Options file = With(3, 50, true, false, true);
+  file.mute = true;
+  const char* const args[] = {"kiuvola2004", "--speed=80", "--integer-scale", "--no-config",
+                              nullptr};
+  const CommandLine line = ParseCommandLine(4, args, file);
+  ASSERT_FALSE(line.exitStatus.has_value()) << line.error;
+  EXPECT_EQ(line.options.speed, 80);
+  EXPECT_EQ(line.options.scale, 3);
+  EXPECT_TRUE(line.options.fullscreen);
+  EXPECT_TRUE(line.options.mute);
+  EXPECT_TRUE(line.options.pauseUnfocused);
+  EXPECT_TRUE(line.options.integerScale);
+  EXPECT_TRUE(line.options.noConfig);
 }
 
 struct Refused {
@@ -132,6 +157,10 @@ TEST(CommandLine, RefusedListsExitWithStatus2AndOneLineNamingTheFault) {
       {{"--paused="}, "option '--paused' takes no value"},
       {{"--help=all"}, "option '--help' takes no value"},
       {{"--version=1"}, "option '--version' takes no value"},
+      {{"--mute=no"}, "option '--mute' takes no value"},
+      {{"-hV"}, "unknown option '-hV'"},
+      {{"-v"}, "unknown option '-v'"},
+      {{"-H"}, "unknown option '-H'"},
       // A fault before --help decides; the message stays on one line whatever the argument holds.
       {{"--foo", "--help"}, "unknown option '--foo'"},
       {{"--scale", "2\n3"}, "option '--scale' wants a whole number, not '2?3'"},
@@ -157,7 +186,7 @@ TEST(CommandLine, RefusedListsExitWithStatus2AndOneLineNamingTheFault) {
 }
 
 TEST(CommandLine, VersionPrintsTheBuildsVersionAndExits0) {
-  for (const auto& args : {std::vector<const char*>{"--version"},
+  for (const auto& args : {std::vector<const char*>{"--version"}, std::vector<const char*>{"-V"},
                            std::vector<const char*>{"--scale=2", "--version", "--foo"}}) {
     const CommandLine line = Parse(args);
     ASSERT_TRUE(line.exitStatus.has_value());
@@ -168,6 +197,8 @@ TEST(CommandLine, VersionPrintsTheBuildsVersionAndExits0) {
 }
 
 TEST(CommandLine, HelpListsEveryOptionAndKeyAndExits0) {
+  EXPECT_EQ(Parse({"-h"}).output, Parse({"--help"}).output);
+  EXPECT_EQ(Parse({"-h"}).exitStatus, 0);
   const CommandLine line = Parse({"--help", "--bogus"});
   ASSERT_TRUE(line.exitStatus.has_value());
   EXPECT_EQ(*line.exitStatus, 0);
@@ -175,15 +206,36 @@ TEST(CommandLine, HelpListsEveryOptionAndKeyAndExits0) {
   const std::string& help = line.output;
   EXPECT_EQ(help.rfind("Usage: kiuvola2004 ", 0), 0u) << help;
   EXPECT_EQ(help.back(), '\n');
-  for (const char* word :
-       {"--scale N", "--speed P", "--fullscreen",  "--paused",    "--pause-unfocused",
-        "--help",    "--version", "--record FILE", "--play FILE", "--timedemo FILE",
-        "--scores",  "1-4",       "10-100",        "Space",       "Escape",
-        "F2",        "Pause",     "F11",           "Alt+Enter",   "Ctrl+Q"}) {
+  for (const char* word : {"--scale N",
+                           "--speed P",
+                           "--fullscreen",
+                           "--paused",
+                           "--pause-unfocused",
+                           "--help",
+                           "--version",
+                           "--record FILE",
+                           "--play FILE",
+                           "--timedemo FILE",
+                           "--scores",
+                           "1-4",
+                           "10-100",
+                           "Space",
+                           "Escape",
+                           "F2",
+                           "Pause",
+                           "F11",
+                           "Alt+Enter",
+                           "Ctrl+Q",
+                           "--mute",
+                           "--integer-scale",
+                           "--no-config",
+                           "-h,",
+                           "-V,",
+                           "kiuvola2004.conf"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   // Single letters, each at the start of its line in the keys' list.
-  for (const char* key : {"\n  I ", "\n  O ", "\n  A ", "\n  S ", "\n  P or Pause "}) {
+  for (const char* key : {"\n  I ", "\n  O ", "\n  A ", "\n  S ", "\n  P or Pause ", "\n  M "}) {
     EXPECT_NE(help.find(key), std::string::npos) << key;
   }
 }

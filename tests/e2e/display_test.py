@@ -134,10 +134,11 @@ def full_screen(root, checks):
 
 def wm_resize(root, checks):
     # A window manager that puts the window in full screen, or any other size, by its own
-    # command: whatever the window's size, the picture is scaled by the largest whole factor that
-    # fits, centred on black. (No window manager here: the window is resized from outside.)
+    # command: whatever the window's size, with --integer-scale the picture is scaled by the
+    # largest whole factor that fits, centred on black (without, a fraction that still fits is
+    # taken smoothly: panel_test.py). (No window manager here: the window is resized from outside.)
     with Session(root, size="1700x1300") as s:
-        g = s.game().start()
+        g = s.game(args=("--integer-scale",)).start()
         s.x.xdo("windowmove", g.window, "0", "0")  # on screen whole, so that it can be read back
         for size, factor, corner in (((1600, 1200), 2, (0, 0)), ((1000, 700), 1, (100, 50)),
                                      ((1700, 1300), 2, (50, 50)), ((800, 600), 1, (0, 0))):
@@ -151,12 +152,12 @@ def wm_resize(root, checks):
 
 
 def full_screen_centred(root, checks):
-    # --fullscreen at 1024 x 768: the largest whole factor that fits is 1, so the picture sits in
-    # the middle with black around it.
+    # --fullscreen --integer-scale at 1024 x 768: the largest whole factor that fits is 1, so the
+    # picture sits in the middle with black around it.
     with Session(root, size="1024x768") as s:
         wm = WindowManager(s.x, root)
         try:
-            g = s.game(args=("--fullscreen",)).start()
+            g = s.game(args=("--fullscreen", "--integer-scale")).start()
             size = wait_geometry(s.x, g.window, (1024, 768))
             if checks.that(size[:2] == (1024, 768), "--fullscreen: the window is %s" % (size,)):
                 time.sleep(0.2)

@@ -384,12 +384,13 @@ def check_scaled(checks, g, k, corner, what):
 
 
 def full_screen(root, checks):
-    # On a 1700 x 1300 output the largest whole factor is 2, centred: F11 and Alt+Enter into full
-    # screen and back, the compositor's own full screen (Weston's Super+Shift+F) in and out, and
-    # --fullscreen from the start, which Ctrl+Q ends.
+    # On a 1700 x 1300 output the largest whole factor is 2, centred (with --integer-scale: the
+    # smooth fill is panel_test.py's): F11 and Alt+Enter into full screen and back, the
+    # compositor's own full screen (Weston's Super+Shift+F) in and out, and --fullscreen from the
+    # start, which Ctrl+Q ends.
     size = (1700, 1300)
     with WaylandSession(root, size=size) as s:
-        g = s.game()
+        g = s.game(args=("--integer-scale",))
         g.find_window()
         ways = [("F11", ("key", "F11")), ("Alt+Enter", ("key", "alt+Return")),
                 ("the compositor", ("key", "super+shift+f"))]
@@ -407,7 +408,7 @@ def full_screen(root, checks):
         g.keys("key", "ctrl+q")
         checks.that(g.wait_exit(3) == 0, "Ctrl+Q did not end the game with 0")
 
-        g = s.game(args=("--fullscreen",))
+        g = s.game(args=("--fullscreen", "--integer-scale"))
         g.wait_frame(10)
         s.weston.focus()
         check_scaled(checks, g, 2, (50, 50), "--fullscreen")
@@ -536,8 +537,8 @@ def swim_starts(history):
 
 
 def ticks_full_screen(root, checks):
-    # The tick rate in full screen (--fullscreen on a 1024 x 768 output: the picture at scale 1,
-    # centred on black), timed by its pixels over 10 s of play with A, S and I held. From one
+    # The tick rate in full screen (--fullscreen --integer-scale on a 1024 x 768 output: the
+    # picture at scale 1, centred on black), timed by its pixels over 10 s of play with A, S and I held. From one
     # swim's first frame to the next there are the swim's 72 ticks and the next round's: 46 for
     # the second, 10 more for each after. The rounds draw a frame every tick (the points rise),
     # so a frame that held up the ticks would show here.
@@ -562,10 +563,52 @@ def ticks_full_screen(root, checks):
         checks.that(g.origin == (112, 84), "the picture is at %s, not centred in full screen" % (g.origin,))
 
     with WaylandSession(root, size=(1024, 768)) as s:
-        s.attempts(checks, body, tries=3, args=("--fullscreen",))
+        s.attempts(checks, body, tries=3, args=("--fullscreen", "--integer-scale"))
 
 
-CASES = {f.__name__: f for f in (first_frame, driver_choice, window, steam, focus, full_screen, quit_keys, report_window,
+PANEL = (0x38, 0x28, 0x18)  # the panels' ground
+
+
+def panels(root, checks):
+    # At 1920 x 1080 in full screen the picture fills the height, 1440 wide and smooth, with black
+    # beside it; P shows the pause's panel over it and takes it away; an untouched game, lost to
+    # the cold, shows the loss's panel.
+    with WaylandSession(root, size=(1920, 1080)) as s:
+        g = s.game(args=("--fullscreen",))
+        deadline = time.monotonic() + 10
+        while True:
+            frame = g.output()
+            if is_sauna(frame.at(960, 200)) or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        if not checks.that(is_sauna(frame.at(960, 200)), "no full-screen sauna: %s" % hexcolour(frame.at(960, 200))):
+            return
+        for y in (10, 540, 1070):
+            checks.that(frame.at(239, y) == BLACK and frame.at(1680, y) == BLACK and
+                        frame.at(241, y) != BLACK and frame.at(1678, y) != BLACK,
+                        "row %d: the picture does not span 240 to 1679" % y)
+        s.weston.focus()
+        g.keys("key", "p")
+        deadline = time.monotonic() + 5
+        while g.output().at(960, 540) != PANEL and time.monotonic() < deadline:
+            time.sleep(0.05)
+        paused = g.output()
+        checks.that(paused.at(960, 540) == PANEL, "P: no panel at the centre: %s" % hexcolour(paused.at(960, 540)))
+        paused.save("wayland_pause_panel")
+        g.keys("key", "p")
+        time.sleep(0.3)
+        checks.that(g.output().at(960, 540) != PANEL, "the pause's panel stayed")
+        deadline = time.monotonic() + 30
+        while g.output().at(960, 540) != PANEL and time.monotonic() < deadline:
+            time.sleep(0.1)
+        lost = g.output()
+        checks.that(lost.at(960, 540) == PANEL, "no panel over the lost game within 30 s")
+        lost.save("wayland_loss_panel")
+        g.keys("key", "ctrl+q")
+        checks.that(g.wait_exit(3) == 0, "Ctrl+Q did not end the game with 0")
+
+
+CASES = {f.__name__: f for f in (panels, first_frame, driver_choice, window, steam, focus, full_screen, quit_keys, report_window,
                                  report_cannot_draw, no_compositor, ticks_full_screen)}
 
 if __name__ == "__main__":

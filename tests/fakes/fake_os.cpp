@@ -65,9 +65,11 @@ float Rnd() {
   return draw;
 }
 
-void CreateGameWindow(const NewWindow& window) {
+MadeWindow CreateGameWindow(const NewWindow& window) {
   os.windowOpen = true;
   os.title = window.title;
+  os.wholeOnly = window.wholeOnly;
+  return MadeWindow{window.scale, 0, 0};
 }
 void SetWindowTitle(const char* title) { os.title = title; }
 void ShowGameWindow() {}
@@ -87,6 +89,11 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
     sent = sent || !r.Empty();
   }
   os.framesSent += sent;
+}
+void ShowPanel(const Image* panel, const Rect& at) {
+  ++os.panelsShown;
+  os.panel = panel != nullptr ? *panel : Image{};
+  os.panelAt = panel != nullptr ? at : Rect{};
 }
 Event WaitEvent(TimerId) { return Event{EventKind::Close}; }
 void DropTakenTick() {}

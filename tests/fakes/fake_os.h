@@ -28,8 +28,14 @@ struct Os {
   platform::Image screen;           // what the window shows, composed as the real one composes it
   int soundsStopped = 0;            // every StopWave
   bool soundResting = false;        // RestSound, and no WakeSound since
+  bool soundPaused = false;         // the last PauseSound
+  bool soundMuted = false;          // the last MuteSound
   bool fullScreen = false;
+  bool wholeOnly = false;  // the window was opened for whole factors only
   bool windowOpen = false;
+  int panelsShown = 0;    // every ShowPanel
+  platform::Image panel;  // the panel over the frame now; empty for none
+  platform::Rect panelAt;
   std::string title;                     // the last title the window was given
   std::string programName, reportTitle;  // the failure report's names, as given
 };

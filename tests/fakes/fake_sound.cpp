@@ -12,5 +12,7 @@ void StopWave() { ++os.soundsStopped; }
 void ShutdownSound() {}
 void RestSound() { os.soundResting = true; }
 void WakeSound() { os.soundResting = false; }
+void PauseSound(bool paused) { os.soundPaused = paused; }
+void MuteSound(bool muted) { os.soundMuted = muted; }
 
 }  // namespace kv::platform

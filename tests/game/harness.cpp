@@ -122,6 +122,8 @@ platform::Event SaunaTest::EventOf(EventKind kind) {
       return stroke(Key::P);
     case EventKind::ToggleFullScreen:
       return stroke(Key::F11);
+    case EventKind::Mute:
+      return stroke(Key::M);
     case EventKind::Close:
       return platform::Event{platform::EventKind::Close};
     case EventKind::FocusLost:

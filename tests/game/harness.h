@@ -51,9 +51,9 @@ class SaunaTest : public ::testing::Test {
   void Tick(int n = 1);
   // Runs the clock on by ms milliseconds of real time, handling whatever falls due.
   void RunFor(platform::Millis ms);
-  // What the player or the desktop does to the window, as the platform reports it (F2, P, F11,
+  // What the player or the desktop does to the window, as the platform reports it (F2, P, F11, M,
   // the close box, a focus change), through the window, and what the program runs for the answer.
-  enum class EventKind { NewGame, Pause, ToggleFullScreen, Close, FocusLost, FocusGained };
+  enum class EventKind { NewGame, Pause, ToggleFullScreen, Mute, Close, FocusLost, FocusGained };
   static platform::Event EventOf(EventKind kind);
   void Send(EventKind kind);
 

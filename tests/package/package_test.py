@@ -235,12 +235,17 @@ def metadata(root, checks):
     # The desktop entry, the metainfo and the icons name one another alike.
     import xml.etree.ElementTree as ET
     component = ET.parse(metainfo).getroot()
-    entry = {}
+    groups = {}
+    group = None
     with open(desktop, encoding="utf-8") as f:
         for line in f:
-            if "=" in line:
-                key, value = line.rstrip("\n").split("=", 1)
-                entry[key] = value
+            line = line.rstrip("\n")
+            if line.startswith("[") and line.endswith("]"):
+                group = groups.setdefault(line[1:-1], {})
+            elif "=" in line and not line.startswith("#") and group is not None:
+                key, value = line.split("=", 1)
+                group[key] = value
+    entry = groups.get("Desktop Entry", {})
     checks.that(component.findtext("id") == APP_ID, "metainfo id %r" % component.findtext("id"))
     checks.that(component.findtext("launchable") == APP_ID + ".desktop", "metainfo launchable")
     checks.that(component.findtext("icon") == entry.get("Icon") == ICON, "icons: metainfo %r, desktop %r"
@@ -262,6 +267,14 @@ def metadata(root, checks):
     checks.that("Game" in categories and "ArcadeGame" in categories, "desktop Categories %r" % categories)
     checks.that("sauna" in entry.get("Keywords", "").split(";"), "a search for sauna does not find the entry")
     checks.that(entry.get("Comment[fi]"), "no Finnish comment")
+    # The practice pace, offered by menus and docks as the entry's one action.
+    checks.that(entry.get("Actions") == "practice;", "desktop Actions %r" % entry.get("Actions"))
+    practice = groups.get("Desktop Action practice", {})
+    checks.that(practice.get("Name") == "Harjoittele (puolinopeus)", "the practice action's Name %r"
+                % practice.get("Name"))
+    checks.that(practice.get("Exec") == NAME + " --speed 50", "the practice action's Exec %r"
+                % practice.get("Exec"))
+    checks.that(set(groups) == {"Desktop Entry", "Desktop Action practice"}, "desktop groups %r" % sorted(groups))
 
     # The manual page: clean under groff's warnings, and it names every option --help gives.
     page = os.path.join(root, "kiuvola2004.6")
@@ -277,11 +290,12 @@ def metadata(root, checks):
     for heading in ("SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "EXIT STATUS", "ENVIRONMENT", "FILES"):
         checks.that(" %s " % heading in text, "the manual page has no %s" % heading)
     help_text = run(os.path.join(extracted, "usr", "games", NAME), "--help").stdout
-    options = re.findall(r"^\s+(--[a-z-]+)", help_text, re.M)
-    checks.that(len(options) >= 7, "--help lists %s" % options)
+    options = re.findall(r"^\s+(?:-[a-zA-Z], )?(--[a-z-]+)", help_text, re.M)
+    checks.that(len(options) >= 10, "--help lists %s" % options)
     for option in options:
         checks.that(option in text, "the manual page lacks %s" % option)
-    for word in ("Space", "Escape", "F2", "Pause", "F11", "Alt+Enter", "Ctrl+Q", "DISPLAY", "SDL_VIDEODRIVER",
+    for word in ("Space", "Escape", "F2", "Pause", "F11", "Alt+Enter", "Ctrl+Q", "-h", "-V", "Tauko",
+                 "XDG_CONFIG_HOME", "kiuvola2004.conf", "pause-unfocused", "DISPLAY", "SDL_VIDEODRIVER",
                  "SDL_AUDIODRIVER", "/usr/lib/kiuvola2004/pics/", "/usr/lib/kiuvola2004/sounds/",
                  "/usr/lib/kiuvola2004/icon/"):
         checks.that(word in text, "the manual page lacks %s" % word)
@@ -339,6 +353,7 @@ def unpacked(root, checks):
     # The command line, with no display at all: it answers before it would need one.
     env = {k: v for k, v in os.environ.items() if not k.startswith("SDL_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["SDL_AUDIODRIVER"] = "dummy"
+    env["XDG_CONFIG_HOME"] = os.path.join(root, "config")  # the player's own settings untouched
     env["PATH"] = games + os.pathsep + env.get("PATH", "/usr/bin:/bin")
     elsewhere = os.path.join(root, "elsewhere")
     os.makedirs(elsewhere)

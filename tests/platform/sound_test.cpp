@@ -126,6 +126,8 @@ class SoundTest : public testing::Test {
 
   void TearDown() override {
     ShutdownSound();
+    PauseSound(false);
+    MuteSound(false);
     for (const auto& [name, value] : saved_) {
       if (value)
         setenv(name, value->c_str(), 1);
@@ -436,6 +438,72 @@ TEST_F(SoundTest, RestClosesTheDeviceOnlyOnceTheSoundIsHeardOut) {
     ASSERT_EQ(sounds.size(), 1u) << (byPlay ? "by a play" : "by a call");
     EXPECT_TRUE(sounds[0] == next);
   }
+
+  // A sound held by a pause is not heard: the rest closes the device at once, and once the game
+  // wakes and goes on, the sound goes on from where it was.
+  OpenDiskDevice();
+  const std::vector<Frame> held = Tone(kRate / 2, 2000, 23);
+  PlayWave(Fixture("held.wav", DeviceWave(held)));
+  LetPlay(4);
+  PauseSound(true);
+  RestSound();
+  while (SDL_WasInit(SDL_INIT_AUDIO) != 0 && Clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "a paused sound kept the device open at rest";
+  PauseSound(false);
+  LetPlay(BlocksFor(held.size()) + 8);
+  sounds = SoundsIn(Played());  // the device's file begins again when it opens again
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_LT(sounds[0].size(), held.size());
+  EXPECT_TRUE(std::equal(sounds[0].begin(), sounds[0].end(),
+                         held.end() - static_cast<std::ptrdiff_t>(sounds[0].size())))
+      << "after the rest the paused sound goes on from where it was";
+}
+
+TEST_F(SoundTest, APauseHoldsTheSoundWhereItIsAndGoingOnPlaysTheRest) {
+  OpenDiskDevice();
+  const std::vector<Frame> tone = Tone(kRate / 2, 1000, 37);
+  PlayWave(Fixture("tone.wav", DeviceWave(tone)));
+  LetPlay(4);
+  PauseSound(true);
+  LetPlay(30);  // the device goes on, with silence
+  PauseSound(false);
+  LetPlay(BlocksFor(tone.size()) + 8);
+
+  const std::vector<std::vector<Frame>> sounds = SoundsIn(Played());
+  ASSERT_EQ(sounds.size(), 2u) << "the pause made no gap, or the sound stopped";
+  EXPECT_LT(sounds[0].size(), tone.size());
+  std::vector<Frame> joined = sounds[0];
+  joined.insert(joined.end(), sounds[1].begin(), sounds[1].end());
+  EXPECT_TRUE(joined == tone) << "after the pause the sound goes on from where it was, to its end";
+}
+
+TEST_F(SoundTest, MutedTheSoundsPlayOutTheirTimeUnheard) {
+  // Started muted and heard later: only its end comes out, at the time it would have.
+  OpenDiskDevice();
+  MuteSound(true);
+  const std::vector<Frame> tone = Tone(kRate / 2, 1000, 37);
+  PlayWave(Fixture("tone.wav", DeviceWave(tone)));
+  LetPlay(4);
+  MuteSound(false);
+  LetPlay(BlocksFor(tone.size()) + 8);
+  std::vector<std::vector<Frame>> sounds = SoundsIn(Played());
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_LT(sounds[0].size(), tone.size()) << "the muted part was held back, not passed";
+  EXPECT_TRUE(std::equal(sounds[0].begin(), sounds[0].end(),
+                         tone.end() - static_cast<std::ptrdiff_t>(sounds[0].size())))
+      << "what is heard is the rest of the sound";
+
+  // A sound that ends while muted is over: nothing of it comes after.
+  OpenDiskDevice();
+  MuteSound(true);
+  const std::vector<Frame> shortTone = Tone(kRate / 20, 3000, 11);
+  PlayWave(Fixture("short.wav", DeviceWave(shortTone)));
+  LetPlay(BlocksFor(shortTone.size()) + 8);
+  MuteSound(false);
+  LetPlay(16);
+  sounds = SoundsIn(Played());
+  EXPECT_TRUE(sounds.empty());
 }
 
 }  // namespace

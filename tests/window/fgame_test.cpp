@@ -30,7 +30,7 @@ class FGameTest : public testing::Test {
 };
 
 TEST_F(FGameTest, TheCommandKeys) {
-  enum class Does { Nothing, NewGame, Pause, FullScreen, Quit };
+  enum class Does { Nothing, NewGame, Pause, FullScreen, Mute, Quit };
   struct Case {
     const char* name;
     KeyStroke stroke;  // key, shift, ctrl, alt
@@ -55,6 +55,10 @@ TEST_F(FGameTest, TheCommandKeys) {
       {"Q", {Key::Q}, Does::Nothing},
       {"Alt+Q", {Key::Q, false, false, true}, Does::Nothing},
       {"Shift+Q", {Key::Q, true, false, false}, Does::Nothing},
+      {"M", {Key::M}, Does::Mute},
+      {"Shift+M", {Key::M, true, false, false}, Does::Mute},
+      {"Ctrl+M", {Key::M, false, true, false}, Does::Nothing},
+      {"Alt+M", {Key::M, false, false, true}, Does::Nothing},
       // The game's own keys, and others: the window leaves them alone.
       {"Escape", {Key::Escape}, Does::Nothing},
       {"Space", {Key::Space}, Does::Nothing},
@@ -72,7 +76,10 @@ TEST_F(FGameTest, TheCommandKeys) {
     EXPECT_EQ(fake::os.fullScreen, c.does == Does::FullScreen);
     EXPECT_EQ(Closed(), c.does == Does::Quit);
     EXPECT_EQ(answer == Event::Closed, c.does == Does::Quit);
-    if (c.does != Does::NewGame && c.does != Does::Quit) {
+    EXPECT_EQ(Muted(), c.does == Does::Mute);
+    // F11 and M hand the player's new choice on, to be kept.
+    EXPECT_EQ(answer == Event::SettingChanged, c.does == Does::FullScreen || c.does == Does::Mute);
+    if (c.does == Does::Nothing || c.does == Does::Pause) {
       EXPECT_EQ(answer, std::nullopt);
     }
   }

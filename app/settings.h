@@ -1,0 +1,26 @@
+// The settings file on disk: where it is, read at the start, and a setting written back.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/options.h"
+
+namespace kv::app {
+
+// $XDG_CONFIG_HOME/kiuvola2004/kiuvola2004.conf, ~/.config/... without it; empty where neither
+// names an absolute folder.
+std::string SettingsPath();
+
+// Reads the file at path into options. Answers one message for each problem, a bad line or a
+// file that cannot be read (then nothing of it is used); a missing file is none.
+std::vector<std::string> LoadSettings(const std::string& path, Options& options);
+
+// Sets name to value in the file at path, under the file's lock and atomically, the player's
+// other lines, comments and order kept. A file that cannot be read is set aside first, never
+// overwritten, and a new one begun; a missing one is made, its folders too. Answers why it
+// failed, or empty.
+std::string StoreSetting(const std::string& path, std::string_view name, std::string_view value);
+
+}  // namespace kv::app

@@ -1,0 +1,126 @@
+// The settings file's text: lines in, options and the named bad lines out; a setting written
+// back in place.
+#include "app/config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kv::app {
+namespace {
+
+struct Read {
+  std::string text;
+  Options expected;
+  std::vector<std::string> problems;
+};
+
+Options With(int scale, int speed, bool fullscreen = false, bool mute = false,
+             bool unfocused = false) {
+  Options o;
+  o.scale = scale;
+  o.speed = speed;
+  o.fullscreen = fullscreen;
+  o.mute = mute;
+  o.pauseUnfocused = unfocused;
+  return o;
+}
+
+TEST(SettingsFile, LinesGiveTheirSettingsAndBadOnesAreNamedAndSkipped) {
+  const Read cases[] = {
+      {"", With(1, 100), {}},
+      {"speed=50\n", With(1, 50), {}},
+      {"speed=50", With(1, 50), {}},  // no end of line at the end
+      {"  scale = 2  \r\n", With(2, 100), {}},
+      {"\tspeed\t=\t10\t\n", With(1, 10), {}},
+      {"# practice\n\n   \nspeed=50 # half\n", With(1, 50), {}},
+      {"#speed=50\n", With(1, 100), {}},
+      {"fullscreen=true\nmute=yes\npause-unfocused=on\n", With(1, 100, true, true, true), {}},
+      {"fullscreen=1\nmute=true\nmute=off\n", With(1, 100, true), {}},
+      {"fullscreen=false\nfullscreen=no\nfullscreen=0\n", With(1, 100), {}},
+      {"scale=4\nscale=1\nspeed=100\n", With(1, 100), {}},
+      // A bad line is skipped; the lines around it still count.
+      {"speed=50\nspeed=5\nscale=3\n",
+       With(3, 50),
+       {"f.conf:2: 'speed' wants a whole number from 10 to 100, not '5'"}},
+      {"scale=0\nscale=5\nscale=two\nscale=2x\nscale=\nscale=+2\nscale=99999999999\n",
+       With(1, 100),
+       {"f.conf:1: 'scale' wants a whole number from 1 to 4, not '0'",
+        "f.conf:2: 'scale' wants a whole number from 1 to 4, not '5'",
+        "f.conf:3: 'scale' wants a whole number from 1 to 4, not 'two'",
+        "f.conf:4: 'scale' wants a whole number from 1 to 4, not '2x'",
+        "f.conf:5: 'scale' wants a whole number from 1 to 4, not ''",
+        "f.conf:6: 'scale' wants a whole number from 1 to 4, not '+2'",
+        "f.conf:7: 'scale' wants a whole number from 1 to 4, not '99999999999'"}},
+      {"mute=maybe\nmute=True\nfullscreen=\n",
+       With(1, 100),
+       {"f.conf:1: 'mute' wants true or false, not 'maybe'",
+        "f.conf:2: 'mute' wants true or false, not 'True'",
+        "f.conf:3: 'fullscreen' wants true or false, not ''"}},
+      {"volume=3\nSpeed=50\npaused=true\n",
+       With(1, 100),
+       {"f.conf:1: unknown setting 'volume'", "f.conf:2: unknown setting 'Speed'",
+        "f.conf:3: unknown setting 'paused'"}},
+      {"fullscreen\nspeed 50 # =20\n=50\n\x1b[31m=1\n",
+       With(1, 100),
+       {"f.conf:1: not name=value: 'fullscreen'", "f.conf:2: not name=value: 'speed 50'",
+        "f.conf:3: no name before '='", "f.conf:4: unknown setting '?[31m'"}},
+  };
+  for (const Read& c : cases) {
+    SCOPED_TRACE("text: " + c.text);
+    Options options;
+    EXPECT_EQ(ReadSettings(c.text, "f.conf", options), c.problems);
+    EXPECT_EQ(options.scale, c.expected.scale);
+    EXPECT_EQ(options.speed, c.expected.speed);
+    EXPECT_EQ(options.fullscreen, c.expected.fullscreen);
+    EXPECT_EQ(options.mute, c.expected.mute);
+    EXPECT_EQ(options.pauseUnfocused, c.expected.pauseUnfocused);
+    EXPECT_FALSE(options.paused);
+  }
+}
+
+TEST(SettingsFile, ReadingStartsFromTheOptionsGiven) {
+  Options options = With(2, 40, true, true, true);
+  EXPECT_TRUE(ReadSettings("# nothing set\n", "f.conf", options).empty());
+  EXPECT_EQ(options.scale, 2);
+  EXPECT_EQ(options.speed, 40);
+  EXPECT_TRUE(options.fullscreen && options.mute && options.pauseUnfocused);
+}
+
+struct Written {
+  std::string before;
+  std::string name;
+  std::string value;
+  std::string after;
+};
+
+TEST(SettingsFile, AWrittenSettingChangesInPlaceAndKeepsEverythingElse) {
+  const Written cases[] = {
+      {"", "mute", "true", "mute=true\n"},
+      {"speed=50\n", "mute", "true", "speed=50\nmute=true\n"},
+      {"speed=50", "mute", "true", "speed=50\nmute=true\n"},
+      {"# mine\nmute=false\nspeed=50\n", "mute", "true", "# mine\nmute=true\nspeed=50\n"},
+      {"mute = no   # quiet nights\r\nspeed=50", "mute", "true",
+       "mute = true   # quiet nights\r\nspeed=50"},
+      {"mute=\n", "mute", "false", "mute=false\n"},
+      {"mute=false\n# mute=false\nmute=maybe\n", "mute", "true",
+       "mute=true\n# mute=false\nmute=true\n"},
+      {"fullscreen\n", "fullscreen", "true", "fullscreen\nfullscreen=true\n"},
+      {"fullscreenx=1\n\n\n", "fullscreen", "false", "fullscreenx=1\n\n\nfullscreen=false\n"},
+      {"speed=50\nbogus line\nfullscreen=true\n", "fullscreen", "false",
+       "speed=50\nbogus line\nfullscreen=false\n"},
+  };
+  for (const Written& c : cases) {
+    SCOPED_TRACE("before: " + c.before);
+    const std::string after = WriteSetting(c.before, c.name, c.value);
+    EXPECT_EQ(after, c.after);
+    // What was written is what is read back.
+    Options options;
+    ReadSettings(after, "f.conf", options);
+    EXPECT_EQ(c.name == "mute" ? options.mute : options.fullscreen, c.value == "true");
+  }
+}
+
+}  // namespace
+}  // namespace kv::app

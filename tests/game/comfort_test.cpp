@@ -1,0 +1,203 @@
+// What the player has beside the rules, continued: the sound muted and held by a pause, the
+// loss's cause kept for the full-screen panel, and F11 and M handed on to be kept.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/harness.h"
+#include "window/fgame.h"
+
+namespace kv::test {
+namespace {
+
+const std::string kMuted = " (\u00e4\u00e4net pois)";
+const std::string kTitle = "Kiuvola 2004";
+// A lost game's title, whatever its points and best say, and with the sound off or on.
+bool LostTitle(const std::string& title, bool muted) {
+  const std::string head = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: ";
+  const std::string tail = std::string(" (F2: uusi peli)") + (muted ? kMuted : "");
+  return title.rfind(head, 0) == 0 && title.size() > head.size() + tail.size() &&
+         title.compare(title.size() - tail.size(), tail.size(), tail) == 0;
+}
+const std::string kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
+
+using ComfortTest = SaunaTest;
+
+TEST_F(ComfortTest, MuteSilencesTheSoundAndTheTitleSaysSoInEveryState) {
+  EXPECT_FALSE(fake::os.soundMuted);
+  EXPECT_EQ(fake::os.title, kTitle);
+  Tick(3);
+  EXPECT_EQ(fGame::Answer(EventOf(EventKind::Mute)), fGame::Event::SettingChanged);
+  EXPECT_TRUE(fGame::Muted());
+  EXPECT_TRUE(fake::os.soundMuted);
+  EXPECT_TRUE(fGame::settings.mute) << "the choice is there to be kept";
+  EXPECT_EQ(fake::os.title, kTitle + kMuted);
+  Send(EventKind::Pause);
+  EXPECT_EQ(fake::os.title, kPausedTitle + kMuted);
+  Send(EventKind::Pause);
+  EXPECT_EQ(fake::os.title, kTitle + kMuted);
+
+  // Muted, the rules' calls still start: only the device plays them unheard.
+  state.Temperature = 50;
+  Tick();
+  ASSERT_EQ(state.Playing, False);
+  EXPECT_EQ(fake::os.played.back(), folder + "/sounds/tannehan_jaatuu.WAV");
+  EXPECT_TRUE(LostTitle(fake::os.title, true)) << fake::os.title;
+  Send(EventKind::Mute);
+  EXPECT_FALSE(fake::os.soundMuted);
+  EXPECT_FALSE(fGame::settings.mute);
+  EXPECT_TRUE(LostTitle(fake::os.title, false)) << fake::os.title;
+  // A new game keeps the player's choice.
+  fGame::ToggleMute();
+  Send(EventKind::NewGame);
+  EXPECT_TRUE(fake::os.soundMuted);
+  EXPECT_EQ(fake::os.title, kTitle + kMuted);
+}
+
+TEST_F(ComfortTest, MuteFromTheStartIsInTheFirstTitle) {
+  settings.mute = true;
+  Boot();
+  EXPECT_TRUE(fake::os.soundMuted);
+  EXPECT_TRUE(fGame::Muted());
+  EXPECT_EQ(fGame::NextEvent(), fGame::Event::Load);
+  EXPECT_EQ(fake::os.title, kTitle + kMuted) << "the window opens with it";
+}
+
+TEST_F(ComfortTest, EveryPauseHoldsTheSoundAndGoingOnResumesIt) {
+  struct Way {
+    const char* name;
+    std::function<void()> pause, resume;
+  };
+  const Way ways[] = {
+      {"P", [this] { Send(EventKind::Pause); }, [this] { Send(EventKind::Pause); }},
+      {"P, then F2", [this] { Send(EventKind::Pause); }, [this] { Send(EventKind::NewGame); }},
+      {"the focus, with --pause-unfocused", [this] { Send(EventKind::FocusLost); },
+       [this] { Send(EventKind::FocusGained); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    settings.pauseUnfocused = true;
+    Boot();
+    Tick(3);
+    EXPECT_FALSE(fake::os.soundPaused);
+    way.pause();
+    EXPECT_TRUE(fake::os.soundPaused);
+    way.resume();
+    EXPECT_FALSE(fake::os.soundPaused);
+  }
+  // Without --pause-unfocused the focus holds nothing, the sound included.
+  settings.pauseUnfocused = false;
+  Boot();
+  Tick(3);
+  Send(EventKind::FocusLost);
+  EXPECT_FALSE(fake::os.soundPaused);
+  // --paused holds it from the first frame on.
+  settings.paused = true;
+  Boot();
+  Tick(1);
+  EXPECT_TRUE(fGame::Paused());
+  EXPECT_TRUE(fake::os.soundPaused);
+}
+
+TEST_F(ComfortTest, TheLossKeepsItsCauseUntilANewGame) {
+  struct Case {
+    const char* name;
+    std::function<void()> cause;
+    fGame::Loss expected;
+  };
+  const Case cases[] = {
+      {"too cold", [this] { state.Temperature = 59; }, fGame::Loss::TooCold},
+      {"too hot", [this] { state.Temperature = 111; }, fGame::Loss::TooHot},
+      {"a throw from an empty bucket",
+       [this] {
+         state.Water = 0;
+         Hold(GameKey::Space);
+       },
+       fGame::Loss::WaterOut},
+      // Both in one tick: the empty bucket is heard last, and it is the one told.
+      {"too hot, then a throw from an empty bucket",
+       [this] {
+         state.Temperature = 111;
+         state.Water = 0;
+         Hold(GameKey::Space);
+       },
+       fGame::Loss::WaterOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Boot();
+    Tick(3);
+    EXPECT_EQ(fGame::LossCause(), std::nullopt);
+    c.cause();
+    Tick();
+    ASSERT_EQ(state.Playing, False);
+    EXPECT_EQ(fGame::LossCause(), c.expected);
+    Release(GameKey::Space);
+    Tick(5);
+    EXPECT_EQ(fGame::LossCause(), c.expected);
+    Send(EventKind::NewGame);
+    EXPECT_EQ(fGame::LossCause(), std::nullopt);
+  }
+}
+
+TEST_F(ComfortTest, FullScreenIsHandedOnToBeKept) {
+  Tick(3);
+  EXPECT_EQ(fGame::Answer(EventOf(EventKind::ToggleFullScreen)), fGame::Event::SettingChanged);
+  EXPECT_TRUE(fake::os.fullScreen);
+  EXPECT_TRUE(fGame::settings.fullscreen);
+  EXPECT_EQ(fGame::Answer(EventOf(EventKind::ToggleFullScreen)), fGame::Event::SettingChanged);
+  EXPECT_FALSE(fGame::settings.fullscreen);
+}
+
+// Whether the window has a panel over the frame now.
+bool PanelShown() { return !fake::os.panel.Empty(); }
+
+TEST_F(ComfortTest, APauseShowsItsPanelAndALossOnlyInFullScreen) {
+  Tick(3);
+  const platform::Image buffer = fGame::pBuffer.image;
+  EXPECT_FALSE(PanelShown());
+  Send(EventKind::Pause);
+  ASSERT_TRUE(PanelShown());
+  const platform::Image pause = fake::os.panel;
+  EXPECT_EQ(fake::os.panelAt.width, pause.width);
+  Send(EventKind::Mute);
+  EXPECT_GT(fake::os.panel.height, pause.height) << "muted, the panel says so";
+  Send(EventKind::Mute);
+  EXPECT_EQ(fake::os.panel.pixels, pause.pixels);
+  EXPECT_EQ(fGame::pBuffer.image.pixels, buffer.pixels) << "the panel went into the back buffer";
+  Send(EventKind::Pause);
+  EXPECT_FALSE(PanelShown());
+
+  // Lost in a window: the title says it, and no panel is drawn; in full screen one is.
+  state.Temperature = 50;
+  Tick();
+  ASSERT_EQ(state.Playing, False);
+  Tick(3);
+  EXPECT_FALSE(PanelShown());
+  Send(EventKind::ToggleFullScreen);
+  ASSERT_TRUE(PanelShown());
+  EXPECT_NE(fake::os.panel.pixels, pause.pixels);
+  const platform::Image loss = fake::os.panel;
+  Send(EventKind::Pause);  // a pause over a loss shows the pause's
+  EXPECT_EQ(fake::os.panel.pixels, pause.pixels);
+  Send(EventKind::Pause);
+  EXPECT_EQ(fake::os.panel.pixels, loss.pixels);
+  const int shown = fake::os.panelsShown;
+  Tick(5);
+  EXPECT_EQ(fake::os.panelsShown, shown) << "the same panel was drawn again";
+  // The window manager's own full screen counts as well.
+  EXPECT_EQ(fGame::Answer(platform::Event{platform::EventKind::ManagerFullScreen, -1, {}, false}),
+            std::nullopt);
+  EXPECT_FALSE(PanelShown());
+  EXPECT_EQ(fGame::Answer(platform::Event{platform::EventKind::ManagerFullScreen, -1, {}, true}),
+            std::nullopt);
+  EXPECT_TRUE(PanelShown());
+  Send(EventKind::NewGame);
+  EXPECT_FALSE(PanelShown());
+}
+
+}  // namespace
+}  // namespace kv::test
