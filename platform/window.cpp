@@ -137,10 +137,9 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
   SDL_ClearError();
   const int scale = made.scale;
   shown.wholeOnly = wanted.wholeOnly;
-  shown.window.reset(SDL_CreateWindow(
-      wanted.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wanted.width * scale,
-      wanted.height * scale,
-      SDL_WINDOW_HIDDEN | (wanted.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)));
+  shown.window.reset(SDL_CreateWindow(wanted.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      wanted.width * scale, wanted.height * scale,
+                                      SDL_WINDOW_HIDDEN));
   if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
   shown.id = SDL_GetWindowID(shown.window.get());
   shown.frameShown = false;
@@ -148,6 +147,9 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
   ForgetHeldKeys();
   SetIcon(wanted.iconPath);
   if (IsDriver(SDL_GetCurrentVideoDriver(), "x11")) FollowX11(shown.window.get());
+  // Asked for before the window is first shown, as F11 asks for it later, and only where it can
+  // be granted.
+  if (wanted.fullscreen) SetFullScreen(true);
   return made;
 }
 
@@ -187,6 +189,9 @@ SDL_Window* GameWindowHandle() { return shown.window.get(); }
 
 void SetFullScreen(bool on) {
   if (!shown.window || FullScreen() == on) return;
+  // On X11 only a window manager grants a full screen. Without one, SDL would take the window for
+  // a full-screen one while the X server keeps it at its size, and show a corner of the picture.
+  if (on && IsDriver(SDL_GetCurrentVideoDriver(), "x11") && !X11ManagerRunning()) return;
   // At the desktop's own resolution: the frame is scaled by a whole factor and centred in it.
   if (SDL_SetWindowFullscreen(shown.window.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     SDL_ClearError();

@@ -67,6 +67,8 @@ void ForgetHeldKeys();
 // Starts following the window manager's full screen, and sleeping on the X connection.
 void FollowX11(SDL_Window* window);
 void StopFollowingX11();
+// Whether a window manager runs on the window's X server: only one can grant a full screen.
+bool X11ManagerRunning();
 // A window manager's message: the full screen that it now holds, where that changed.
 std::optional<bool> ManagerFullScreenChanged(const SDL_Event& e);
 // The surface a frame is drawn in on X11, of the window's size: memory shared with the X server,

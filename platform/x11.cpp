@@ -220,6 +220,24 @@ std::optional<bool> ManagerFullScreenChanged(const SDL_Event& e) {
   return held;
 }
 
+bool X11ManagerRunning() {
+  if (x11Display == nullptr) return false;
+  // A window manager that follows the desktop's conventions names its own window on the root.
+  const Atom check = XInternAtom(x11Display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool running = false;
+  if (XGetWindowProperty(x11Display, DefaultRootWindow(x11Display), check, 0, 1, False, XA_WINDOW,
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    running = type == XA_WINDOW && count == 1 && *reinterpret_cast<const ::Window*>(data) != 0;
+    XFree(data);
+  }
+  return running;
+}
+
 void FlushX11() {
   if (x11Display != nullptr) XFlush(x11Display);
 }

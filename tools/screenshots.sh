@@ -12,6 +12,8 @@ out=docs
 tmp=$(mktemp -d)
 mkdir -p "$out"
 export SDL_AUDIODRIVER=dummy
+# The player's own settings, scores and demos are neither read nor touched.
+export XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config
 cleanup() { [ -z "${pid:-}" ] || kill "$pid" 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
 

@@ -168,7 +168,28 @@ def full_screen_centred(root, checks):
             wm.close()
 
 
-CASES = {f.__name__: f for f in (scale_2, full_screen, wm_resize, full_screen_centred)}
+def no_manager(root, checks):
+    # X11 with no window manager, which alone grants a full screen: --fullscreen, and F11 after
+    # it, leave the window as it is, the whole picture in it at its corner.
+    with Session(root, size="1024x768") as s:
+        g = s.game(args=("--fullscreen",)).start()
+        for what in ("--fullscreen", "F11"):
+            if what == "F11":
+                g.keys("key", "F11")
+            time.sleep(0.3)
+            size = geometry(s.x, g.window)
+            checks.that(size[:2] == (800, 600), "%s: the window is %s, not 800 x 600" % (what, size))
+            frame = g.shot()
+            check_scaled(checks, frame, 1, 0, 0, "%s with no window manager" % what)
+            # The edge's far corner too: the whole picture, not a corner of a larger one.
+            checks.that(frame.at(799, 599) == (255, 255, 255),
+                        "%s: the window's far corner shows %s, not the edge" % (what, hexcolour(frame.at(799, 599))))
+        g.keys("key", "ctrl+q")
+        checks.that(g.wait_exit(2) == 0, "Ctrl+Q did not end the game with 0")
+
+
+CASES = {f.__name__: f for f in (scale_2, full_screen, wm_resize, full_screen_centred,
+                                 no_manager)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))
