@@ -111,7 +111,9 @@ void GameTick() {
     SwimTick();
   } else if (State.Mode == ModeSauna) {
     double needleAngle = 0;  // a lost game's needle hangs straight down
-    if (State.Playing == False || SaunaRules(needleAngle)) DrawScene(needleAngle);
+    const bool over = State.Playing == False;
+    if (over || SaunaRules(needleAngle)) DrawScene(needleAngle);
+    if (over) fGame::FrameHolds(State.WhiskShown == True);  // only the timers can change it now
   }
   ScoreTick(before);
   if (State.Playing == False) fGame::GameLost();

@@ -141,7 +141,9 @@ Rect PutComposed(SDL_Surface* surface, const Rect& area, const Fit& fit) {
 void ShowFrame(const Image& client, const Image& content, const Rect& at,
                const std::vector<Rect>& changed) {
   if (!shown.window) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(shown.window.get());
+  bool fresh = false;
+  SDL_Surface* const own = X11FrameSurface(shown.window.get(), &fresh);
+  SDL_Surface* surface = own != nullptr ? own : SDL_GetWindowSurface(shown.window.get());
   if (surface == nullptr) {
     // SDL 2.26 gives no reason where its driver has no surface of the kind it was told to use.
     const std::string why = SDL_GetError();
@@ -151,7 +153,7 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
                              " driver gives it no surface"
                        : why));
   }
-  const bool whole = surface != shown.surfaceFilled;
+  const bool whole = fresh || surface != shown.surfaceFilled;
   const Rect panelDirty = shown.panelDirty;
   if (!whole && changed.empty() && panelDirty.Empty()) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
@@ -205,7 +207,9 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   sent = Intersect(sent, Rect{0, 0, surface->w, surface->h});
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   const SDL_Rect block{sent.x, sent.y, sent.width, sent.height};
-  const int status = whole          ? SDL_UpdateWindowSurface(shown.window.get())
+  if (own != nullptr) X11SendFrame(whole ? Rect{0, 0, surface->w, surface->h} : sent);
+  const int status = own != nullptr ? 0
+                     : whole        ? SDL_UpdateWindowSurface(shown.window.get())
                      : sent.Empty() ? 0
                                     : SDL_UpdateWindowSurfaceRects(shown.window.get(), &block, 1);
   if (status != 0) {
@@ -213,6 +217,7 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
     return;
   }
   shown.surfaceFilled = surface;
+  shown.x11Frames = own != nullptr;
   shown.frameShown = true;
   shown.shownClient = &client;
   shown.shownContent = &content;
@@ -240,7 +245,12 @@ void RefillWindow() {
 }
 
 void RepaintWindow() {
-  if (shown.frameShown && SDL_UpdateWindowSurface(shown.window.get()) != 0) SDL_ClearError();
+  if (!shown.frameShown) return;
+  if (shown.x11Frames && shown.surfaceFilled != nullptr) {
+    X11SendFrame(Rect{0, 0, shown.surfaceFilled->w, shown.surfaceFilled->h});
+  } else if (SDL_UpdateWindowSurface(shown.window.get()) != 0) {
+    SDL_ClearError();
+  }
 }
 
 }  // namespace kv::platform

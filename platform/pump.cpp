@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 #include "platform/system.h"
 #include "platform/video.h"
@@ -63,40 +64,68 @@ std::optional<Event> Handle(const SDL_Event& e) {
   return std::nullopt;
 }
 
-// Sleeps until the millisecond `wake` of the monotonic clock. On X11 it wakes early when the
-// display sends something, and answers whether anything may have come in: the events are then
-// looked at, and only then, since asking SDL for them costs more than the tick that follows.
-bool SleepUntil(Millis wake) {
+void SleepUntil(Millis wake) {
   const timespec until{static_cast<time_t>(wake / 1000), static_cast<long>(wake % 1000) * 1000000};
-  if (const std::optional<bool> woken = SleepOnX11(until)) return *woken;
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
-  return true;
 }
+
+// Waits for the display's input until the millisecond `wake` of the monotonic clock, or with no
+// end when there is none, and answers whether anything may have come in. On X11 it sleeps on the
+// connection itself: asking SDL costs more than the tick that follows. Elsewhere SDL waits, a
+// second at most, so that a signal's quit is seen in time.
+bool WaitForDisplay(std::optional<Millis> wake) {
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  const Millis left = wake ? std::max<Millis>(*wake - MonotonicMillis(), 0) : -1;
+  if (const std::optional<bool> woken = WaitOnX11(left)) return *woken;
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(left < 0 || left > 1000 ? 1000 : left)) !=
+         0;
+}
+
+// Takes in the events that have come, each handled; answers the first that the window must see.
+std::optional<Event> TakeIn() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    if (const std::optional<Event> event = Handle(e)) return event;
+  }
+  return std::nullopt;
+}
+
+std::optional<TimerId> taken;  // a tick of the input timer, handed on after the events before it
+bool takingIn = false;         // events have come that may not all be handled yet
 
 }  // namespace
 
-Event WaitEvent() {
-  // Sleeping up to the next deadline keeps the ticks on time at almost no cost; the deadlines
-  // advance by whole intervals, so nothing drifts. The keys are latched and read once a tick,
-  // so an event that waits out the sleep loses nothing. SDL's own waiting is not used: it wakes
-  // itself with an event sent to the window over a second X connection, and when the close box
-  // or Escape has the window destroyed first, that event fails and Xlib ends the program with
-  // status 1.
-  constexpr Millis kIdleWait = 10;
+void DropTakenTick() { taken.reset(); }
+
+Event WaitEvent(TimerId inputTimer) {
+  // SDL's own waiting is not used on X11: it wakes itself with an event sent to the window over a
+  // second X connection, and when the close box or Escape has the window destroyed first, that
+  // event fails and Xlib ends the program with status 1.
   for (;;) {
-    const Millis now = MonotonicMillis();
-    if (const std::optional<TimerId> due = TakeDueTimer(now)) {
-      return Event{EventKind::TimerTick, *due};
+    if (takingIn) {
+      if (const std::optional<Event> event = TakeIn()) return *event;
+      takingIn = false;
     }
-    // One sleep to the very millisecond of the next deadline, on the timers' own clock: the tick
-    // is due when it wakes, so a tick costs one wake-up.
-    const std::optional<Millis> deadline = NextDeadline();
-    const Millis wake = deadline ? std::min(*deadline, now + kIdleWait) : now + kIdleWait;
-    if (!SleepUntil(wake)) continue;  // nothing came in: no event to look at
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
-      if (const std::optional<Event> event = Handle(e)) return *event;
+    if (taken) return Event{EventKind::TimerTick, *std::exchange(taken, std::nullopt)};
+    if (const std::optional<TimerId> due = TakeWakingTimer(MonotonicMillis())) {
+      if (*due != inputTimer) return Event{EventKind::TimerTick, *due};
+      // The events are taken in once, right before the tick that polls the keys, so that a key
+      // that came before the tick counts in it.
+      taken = due;
+      takingIn = true;
+      continue;
+    }
+    const std::optional<Millis> wake = NextWake();
+    if (TimerAwake(inputTimer)) {
+      // In play the next tick takes the events in: one sleep to the very millisecond of the next
+      // deadline, on the timers' own clock, and a tick costs one wake-up.
+      FlushX11();
+      SleepUntil(*wake);
+    } else {
+      // At rest, paused or with a lost game's frame holding: the display and the kept ticks
+      // alone wake the game, and what comes is answered at once.
+      takingIn = WaitForDisplay(wake);
     }
   }
 }

@@ -2,8 +2,13 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -26,6 +31,7 @@ SDL_AudioSpec deviceFormat{};
 // on SDL's audio thread.
 std::vector<Uint8> playing;
 std::size_t position = 0;
+int silentFills = 0;       // callbacks of silence alone since the sound ended
 bool muted = false;        // also guarded by the device lock
 bool soundPaused = false;  // set while there is no device too, and taken when it opens
 
@@ -42,12 +48,14 @@ void Fill(void*, Uint8* stream, int length) {
     position += n;
   }
   if (n < wanted) std::memset(stream + n, deviceFormat.silence, wanted - n);
+  if (n == 0 && silentFills < 1000) ++silentFills;
 }
 
 void SwapIn(std::vector<Uint8>&& sound) {
   SDL_LockAudioDevice(device);
   playing.swap(sound);
   position = 0;
+  silentFills = 0;
   SDL_UnlockAudioDevice(device);
   // The old sound, now in `sound`, is freed here, outside the lock.
 }
@@ -178,17 +186,24 @@ void InitSound() {
 }
 
 void PlayWave(const std::string& path) {
+  WakeSound();
   if (device == 0) return;
   // An unplayable file still replaces what was playing: the sound asked for now is silence.
   SwapIn(LoadForDevice(path));
 }
 
 void StopWave() {
+  WakeSound();
   if (device == 0) return;
   SwapIn({});
 }
 
+namespace {
+bool EndRest();  // with the rest, below
+}  // namespace
+
 void ShutdownSound() {
+  EndRest();
   if (device != 0) {
     SDL_CloseAudioDevice(device);
     device = 0;
@@ -201,12 +216,93 @@ void ShutdownSound() {
   }
 }
 
+namespace {
+
+// The rest: a thread waits for the sound to be heard out, then closes the device and the audio
+// subsystem. While it runs, it alone touches SDL's audio and the state above.
+std::thread quieting;
+std::mutex restLock;
+std::condition_variable restCalledOff;
+bool resting = false;     // RestSound called, WakeSound not yet
+bool wakeCalled = false;  // guarded by restLock
+bool quitToRest = false;  // the audio subsystem was up, and the rest shut it down
+
+// Milliseconds until the sound's end has left the device, two buffers of silence after it; 0 once
+// it has.
+int LeftToHear() {
+  SDL_LockAudioDevice(device);
+  const std::size_t left = playing.size() - position;
+  const int fills = silentFills;
+  SDL_UnlockAudioDevice(device);
+  if (soundPaused || (left == 0 && fills >= 2)) return 0;  // paused, nothing is heard
+  const long long perSecond =
+      static_cast<long long>(FrameBytes(deviceFormat.format, deviceFormat.channels)) *
+      deviceFormat.freq;
+  const int buffer = deviceFormat.freq > 0 ? deviceFormat.samples * 1000 / deviceFormat.freq : 0;
+  return static_cast<int>(perSecond > 0 ? static_cast<long long>(left) * 1000 / perSecond : 0) +
+         (fills < 2 ? 2 - fills : 0) * buffer + 1;
+}
+
+void Quieten() {
+  {
+    std::unique_lock<std::mutex> lock(restLock);
+    for (int left = device != 0 ? LeftToHear() : 0; !wakeCalled && left > 0; left = LeftToHear())
+      restCalledOff.wait_for(lock, std::chrono::milliseconds(left));
+    if (wakeCalled) return;
+  }
+  // What is left of a paused sound is kept, to go on from where it was once the device is back.
+  if (device != 0) SDL_CloseAudioDevice(device);
+  device = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audioStarted = false;
+  quitToRest = true;
+}
+
+}  // namespace
+
+void RestSound() {
+  if (resting || !audioStarted) return;
+  resting = true;
+  wakeCalled = false;
+  quieting = std::thread(Quieten);
+}
+
+namespace {
+
+// Ends the rest; answers whether it had shut the audio down.
+bool EndRest() {
+  if (!resting) return false;
+  {
+    const std::lock_guard<std::mutex> lock(restLock);
+    wakeCalled = true;
+  }
+  restCalledOff.notify_all();
+  quieting.join();
+  resting = false;
+  return std::exchange(quitToRest, false);
+}
+
+}  // namespace
+
+void WakeSound() {
+  const SDL_AudioSpec was = deviceFormat;
+  if (!EndRest()) return;
+  InitSound();
+  // A device of another format cannot go on with a kept sound.
+  if (device != 0 && (was.freq != deviceFormat.freq || was.format != deviceFormat.format ||
+                      was.channels != deviceFormat.channels)) {
+    SwapIn({});
+  }
+}
+
 void PauseSound(bool paused) {
+  WakeSound();
   soundPaused = paused;
   if (device != 0) SDL_PauseAudioDevice(device, paused ? 1 : 0);
 }
 
 void MuteSound(bool on) {
+  WakeSound();
   if (device != 0) SDL_LockAudioDevice(device);
   muted = on;
   if (device != 0) SDL_UnlockAudioDevice(device);

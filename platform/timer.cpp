@@ -12,6 +12,7 @@ struct Timer {
   Millis interval;
   bool enabled;
   Millis deadline;
+  bool resting = false;
 };
 
 std::vector<Timer> timers;
@@ -68,6 +69,7 @@ TimerId CreateTimer(Millis interval, bool enabled, Millis now) {
 void StartTimer(TimerId id, Millis now) {
   Timer& timer = TimerAt(id);
   timer.enabled = true;
+  timer.resting = false;
   timer.deadline = TimerClock(now) + timer.interval;
 }
 
@@ -84,16 +86,25 @@ void DeleteAllTimers() {
   clock = Clock{};
 }
 
-std::optional<Millis> NextDeadline() {
+namespace {
+
+std::optional<Millis> Earliest(bool withResting) {
   if (clock.paused) return std::nullopt;
   std::optional<Millis> next;
   for (const Timer& timer : timers)
-    if (timer.enabled && (!next || timer.deadline < *next)) next = timer.deadline;
+    if (timer.enabled && (withResting || !timer.resting) && (!next || timer.deadline < *next))
+      next = timer.deadline;
   if (!next) return next;
   // The first monotonic millisecond at which the timers' clock has reached the deadline.
   const Millis ahead = *next - clock.timerMark;
   return clock.realMark + (ahead > 0 ? (ahead * 100 + clock.pace - 1) / clock.pace : ahead);
 }
+
+}  // namespace
+
+std::optional<Millis> NextDeadline() { return Earliest(true); }
+
+std::optional<Millis> NextWake() { return Earliest(false); }
 
 std::optional<TimerId> TakeDueTimer(Millis realNow) {
   if (clock.paused) return std::nullopt;
@@ -112,6 +123,21 @@ std::optional<TimerId> TakeDueTimer(Millis realNow) {
     timer.deadline += ((now - timer.deadline) / timer.interval + 1) * timer.interval;
   }
   return due;
+}
+
+void SetTimerResting(TimerId id, bool resting) { TimerAt(id).resting = resting; }
+
+bool TimerAwake(TimerId id) {
+  if (id < 0 || static_cast<std::size_t>(id) >= timers.size()) return false;
+  const Timer& timer = timers[static_cast<std::size_t>(id)];
+  return timer.enabled && !timer.resting && !clock.paused;
+}
+
+std::optional<TimerId> TakeWakingTimer(Millis now) {
+  while (const std::optional<TimerId> due = TakeDueTimer(now)) {
+    if (!timers[static_cast<std::size_t>(*due)].resting) return due;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kv::platform

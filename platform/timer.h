@@ -38,4 +38,16 @@ std::optional<Millis> NextDeadline();
 // its deadline moved past now. Empty when none is due.
 std::optional<TimerId> TakeDueTimer(Millis now);
 
+// Resting: while a timer's ticks can change nothing, the event pump neither wakes for them nor
+// hands them on; they fall due and pass unseen, and the timer keeps its phase. TakeDueTimer still
+// answers a resting timer. Starting a timer or deleting them all ends its rest.
+void SetTimerResting(TimerId id, bool resting);
+// Running, not resting, and the timers' clock running: the pump will wake for its next tick.
+// False for an id that names no timer.
+bool TimerAwake(TimerId id);
+// What the pump waits for and takes: as NextDeadline and TakeDueTimer, with the resting timers'
+// ticks passed over (a due one moves past now, unanswered).
+std::optional<Millis> NextWake();
+std::optional<TimerId> TakeWakingTimer(Millis now);
+
 }  // namespace kv::platform

@@ -74,7 +74,13 @@ struct Event {
 
 // Waits for the next timer tick, key struck, focus change, the window manager's full screen or
 // the close box. The game's keys go to the key state on the way (platform/input.h), pressed and
-// released alike, and a focus lost releases them all.
-Event WaitEvent();
+// released alike, and a focus lost releases them all. The events are taken in right before each
+// tick of inputTimer, whose tick polls the keys, and that tick comes once they are all handled.
+// While inputTimer does not wake (stopped, resting, or the clock stopped), they are taken in as
+// they come, and answered at once.
+Event WaitEvent(TimerId inputTimer);
+// The tick taken with the events now handled does not come: a command found among them (a new
+// game, a pause, the end) comes first. Nothing when no tick waits.
+void DropTakenTick();
 
 }  // namespace kv::platform

@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/keys.h"
 #include "platform/raster.h"
+#include "platform/timer.h"
 
 namespace kv::platform {
 
@@ -20,6 +21,7 @@ struct WindowState {
   bool videoStarted = false;
   bool frameShown = false;               // the surface holds a frame that an expose can put back
   SDL_Surface* surfaceFilled = nullptr;  // the window surface that holds the whole last frame
+  bool x11Frames = false;                // that surface is x11.cpp's, shared with the X server
   // What the last frame was made of: the window's own images, which live as long as it does. A
   // new surface (full screen, or back) is filled again from them at once, paused or not.
   const Image* shownClient = nullptr;
@@ -69,9 +71,16 @@ void StopFollowingX11();
 bool X11ManagerRunning();
 // A window manager's message: the full screen that it now holds, where that changed.
 std::optional<bool> ManagerFullScreenChanged(const SDL_Event& e);
-// Sleeps until `until` on the monotonic clock, waking early when the X server sends something,
-// and answers whether anything may have come in. Nothing (at once) where there is no X
-// connection to sleep on, or where input is already waiting.
-std::optional<bool> SleepOnX11(const timespec& until);
+// The surface a frame is drawn in on X11, of the window's size: memory shared with the X server,
+// free to write (the server has read the last frame from it), and new (*fresh) when the window's
+// size changed. Null where SDL's own surface is to be used: no X11, or no shared memory there.
+SDL_Surface* X11FrameSurface(SDL_Window* window, bool* fresh);
+// Sends that block of the surface to the window, without waiting for the server.
+void X11SendFrame(const Rect& block);
+// Sends what is buffered for the X server; nothing where there is no X connection.
+void FlushX11();
+// Waits for the X server's input, left milliseconds at most (without end if negative), and
+// answers whether anything may have come in. Nothing where there is no X connection.
+std::optional<bool> WaitOnX11(Millis left);
 
 }  // namespace kv::platform

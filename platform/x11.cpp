@@ -1,8 +1,13 @@
-// What only X11 gives the window: the window manager's full screen, read through Xlib, and a
-// sleep on the X connection. Used only where the window is on X11.
+// What only X11 gives the window: the window manager's full screen, read through Xlib, a sleep on
+// the X connection, and frames sent through shared memory without a wait. Used only where the
+// window is on X11.
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include "platform/window_state.h"
 
@@ -35,7 +40,139 @@ bool ManagerHoldsFullScreen() {
   return held;
 }
 
+// The frame the X server reads from: an image in memory shared with it. SDL's own presenting
+// waits for a round trip after every frame, a second wake-up on every tick that draws; this one
+// sends and goes on, and writes the image again only once the server has said (its completion
+// event) that it has read the last frame.
+struct SharedImage {
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};
+  GC gc = nullptr;
+  SurfacePtr surface;          // the image's pixels, for the copies
+  unsigned long lastSent = 0;  // the request that sent the last frame
+  bool reading = false;        // the server may still be reading it
+};
+SharedImage shared;
+int completionType = -1;  // the completion event's type, once MIT-SHM is known to work
+bool sharedRefused = false;
+bool attachFailed = false;
+
+int NoteAttachFailure(Display*, XErrorEvent*) {
+  attachFailed = true;
+  return 0;
+}
+
+void DropSharedImage() {
+  if (shared.image == nullptr) return;
+  XShmDetach(x11Display, &shared.segment);
+  XSync(x11Display, False);
+  shared.surface.reset();
+  shared.image->data = nullptr;
+  XDestroyImage(shared.image);
+  shmdt(shared.segment.shmaddr);
+  shared.image = nullptr;
+  shared.reading = false;
+}
+
+// A shared image of the window's size, in the X server's 32-bit true colour; false where the
+// server cannot share memory with the game (a remote display) or keeps another pixel layout.
+bool MakeSharedImage(int width, int height) {
+  int major = 0, minor = 0;
+  Bool pixmaps = False;
+  XWindowAttributes window{};
+  if (!XShmQueryVersion(x11Display, &major, &minor, &pixmaps) ||
+      !XGetWindowAttributes(x11Display, x11Window, &window) ||
+      window.visual->red_mask != 0xFF0000 || window.visual->green_mask != 0x00FF00 ||
+      window.visual->blue_mask != 0x0000FF) {
+    return false;
+  }
+  shared.image = XShmCreateImage(x11Display, window.visual, static_cast<unsigned>(window.depth),
+                                 ZPixmap, nullptr, &shared.segment, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height));
+  if (shared.image == nullptr) return false;
+  if (shared.image->bits_per_pixel != 32) {
+    XDestroyImage(shared.image);
+    shared.image = nullptr;
+    return false;
+  }
+  shared.segment.shmid =
+      shmget(IPC_PRIVATE, static_cast<std::size_t>(shared.image->bytes_per_line) * height,
+             IPC_CREAT | 0600);
+  void* memory = shared.segment.shmid < 0 ? reinterpret_cast<void*>(-1)
+                                          : shmat(shared.segment.shmid, nullptr, 0);
+  if (shared.segment.shmid >= 0) shmctl(shared.segment.shmid, IPC_RMID, nullptr);
+  if (memory == reinterpret_cast<void*>(-1)) {
+    XDestroyImage(shared.image);
+    shared.image = nullptr;
+    return false;
+  }
+  shared.segment.shmaddr = shared.image->data = static_cast<char*>(memory);
+  shared.segment.readOnly = True;
+  attachFailed = false;
+  XErrorHandler previous = XSetErrorHandler(NoteAttachFailure);
+  XShmAttach(x11Display, &shared.segment);
+  XSync(x11Display, False);
+  XSetErrorHandler(previous);
+  if (attachFailed) {
+    shared.image->data = nullptr;
+    XDestroyImage(shared.image);
+    shmdt(memory);
+    shared.image = nullptr;
+    return false;
+  }
+  if (shared.gc == nullptr) shared.gc = XCreateGC(x11Display, x11Window, 0, nullptr);
+  shared.surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(
+      memory, width, height, 32, shared.image->bytes_per_line, SDL_PIXELFORMAT_XRGB8888));
+  completionType = XShmGetEventBase(x11Display) + ShmCompletion;
+  return shared.surface != nullptr;
+}
+
+// The server's word that it has read a frame from the image.
+void NoteCompletion(const XEvent& event) {
+  if (event.type == completionType && static_cast<long>(event.xany.serial - shared.lastSent) >= 0) {
+    shared.reading = false;
+  }
+}
+
 }  // namespace
+
+SDL_Surface* X11FrameSurface(SDL_Window* window, bool* fresh) {
+  *fresh = false;
+  if (x11Display == nullptr || sharedRefused) return nullptr;
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(window, &width, &height);
+  if (shared.image == nullptr || shared.image->width != width || shared.image->height != height) {
+    DropSharedImage();
+    if (!MakeSharedImage(width, height)) {
+      DropSharedImage();
+      sharedRefused = true;  // SDL's presenting, from now on
+      return nullptr;
+    }
+    *fresh = true;
+  }
+  if (shared.reading) {
+    // Almost always read long ago: what the connection holds is looked at first, and only then
+    // does the game wait for the server.
+    XEvent event;
+    while (shared.reading && XCheckTypedEvent(x11Display, completionType, &event)) {
+      NoteCompletion(event);
+    }
+    if (shared.reading) {
+      XSync(x11Display, False);  // every request before this one handled: the frame was read
+      shared.reading = false;
+    }
+  }
+  return shared.surface.get();
+}
+
+void X11SendFrame(const Rect& block) {
+  if (shared.image == nullptr || block.Empty()) return;
+  shared.lastSent = NextRequest(x11Display);
+  XShmPutImage(x11Display, x11Window, shared.gc, shared.image, block.x, block.y, block.x, block.y,
+               static_cast<unsigned>(block.width), static_cast<unsigned>(block.height), True);
+  XFlush(x11Display);
+  shared.reading = true;
+}
 
 void FollowX11(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -51,6 +188,12 @@ void FollowX11(SDL_Window* window) {
 }
 
 void StopFollowingX11() {
+  if (x11Display != nullptr) {
+    DropSharedImage();
+    if (shared.gc != nullptr) XFreeGC(x11Display, shared.gc);
+  }
+  shared.gc = nullptr;
+  sharedRefused = false;
   x11Display = nullptr;
   x11Window = 0;
   managerFullScreen = false;
@@ -65,6 +208,7 @@ std::optional<bool> ManagerFullScreenChanged(const SDL_Event& e) {
     return std::nullopt;
   }
   const SDL_SysWMmsg& msg = *e.syswm.msg;
+  if (msg.subsystem == SDL_SYSWM_X11) NoteCompletion(msg.msg.x11.event);
   if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != PropertyNotify) {
     return std::nullopt;
   }
@@ -94,23 +238,20 @@ bool X11ManagerRunning() {
   return running;
 }
 
-std::optional<bool> SleepOnX11(const timespec& until) {
+void FlushX11() {
+  if (x11Display != nullptr) XFlush(x11Display);
+}
+
+std::optional<bool> WaitOnX11(Millis left) {
   Display* x = x11Display;
-  if (x == nullptr || XEventsQueued(x, QueuedAlready) > 0 ||
-      SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    return std::nullopt;
-  }
+  if (x == nullptr) return std::nullopt;
+  if (XEventsQueued(x, QueuedAlready) > 0) return true;
   XFlush(x);
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  long long left = (static_cast<long long>(until.tv_sec) - now.tv_sec) * 1000000000LL +
-                   (until.tv_nsec - now.tv_nsec);
-  if (left < 0) left = 0;
-  const timespec timeout{static_cast<time_t>(left / 1000000000LL),
-                         static_cast<long>(left % 1000000000LL)};
+  const timespec timeout{static_cast<time_t>(left / 1000),
+                         static_cast<long>(left % 1000) * 1000000};
   pollfd connection{ConnectionNumber(x), POLLIN, 0};
   // Input, a signal (SDL turns SIGTERM into a quit event) or an error: look at the events.
-  return ppoll(&connection, 1, &timeout, nullptr) != 0;
+  return ppoll(&connection, 1, left < 0 ? nullptr : &timeout, nullptr) != 0;
 }
 
 }  // namespace kv::platform

@@ -8,10 +8,16 @@ the shipped pictures:
   Space every 0.4 s, swims);
 - the time from exec to the first sauna frame on screen, with no sound card and with SDL's dummy
   sound driver;
+- the wake-ups a second of the game's threads (their voluntary context switches), over the same
+  seconds, in play, paused (--paused) and lost after a throw and a whisk (so that the steam and
+  whisk timers run on), with SDL's dummy sound driver and with the machine's own sound or none;
+- key to screen (tools/key_to_screen.py): Space at a random moment in the tick until the steam
+  picture shows, median, 90th percentile and worst;
 - --timedemo of a shipped demo (tests/demos/), as fast as it goes: its microseconds a tick, and
   that as a multiple of the reference load's processor time for one copy of the back buffer.
 
-Usage: tools/measure.py [--build DIR] [--seconds N] [--starts N] [--screen WxH] [-- GAME OPTIONS...]
+Usage: tools/measure.py [--build DIR] [--seconds N] [--starts N] [--samples N] [--screen WxH]
+                        [-- GAME OPTIONS...]
 Needs a build with -DKIUVOLA_TESTS=ON -DKIUVOLA_BENCHMARKS=ON (for xprobe and reference_load).
 It prints figures and asserts nothing."""
 
@@ -22,6 +28,7 @@ import statistics
 import subprocess
 import time
 
+import key_to_screen  # tools/key_to_screen.py, beside this script
 import xvfb  # tools/xvfb.py, beside this script
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -42,13 +49,7 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def environment(display, audio):
-    env = {k: v for k, v in os.environ.items()
-           if not k.startswith("SDL_") and k not in ("WAYLAND_DISPLAY", "XAUTHORITY")}
-    env["DISPLAY"] = display
-    if audio:
-        env["SDL_AUDIODRIVER"] = audio
-    return env
+environment = key_to_screen.environment  # what the game keeps goes into a folder of its own
 
 
 def window_of(env, timeout=10):
@@ -94,6 +95,74 @@ def cost(build, game_args, seconds, playing):
         reference.returncode = 0
         used = cpu_seconds(game.pid) + cpu_seconds(server.pid) - before
         return used, usage.ru_utime + usage.ru_stime, game.poll() is None
+    finally:
+        if keys:
+            keys.kill()
+            keys.wait()
+        if game and game.poll() is None:
+            game.terminate()
+            game.wait(10)
+        xvfb.stop(server)
+
+
+def switches(pid, seen):
+    """Adds to seen {thread id: (name, voluntary context switches)} what each thread has now."""
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+            seen[int(task)] = (fields["Name"].strip(), int(fields["voluntary_ctxt_switches"]))
+        except (FileNotFoundError, ProcessLookupError, KeyError):
+            pass  # a thread that ended meanwhile: its last count stays
+
+
+def wakeups(build, game_args, seconds, state, audio):
+    """Wake-ups a second of the game's main thread and of its other threads over `seconds`, in
+    state "play", "paused" or "lost". Threads are looked at every 0.1 s, so that one that ends
+    meanwhile (the sound's, at rest) still counts what it did until then."""
+    server, display = xvfb.start(size=SCREEN)
+    game = keys = None
+    try:
+        env = environment(display, audio)
+        extra = ["--paused"] if state == "paused" else []
+        game = subprocess.Popen([os.path.join(build, "kiuvola2004"), *game_args, *extra], env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        # Found by its process: a paused game's title is not the plain one.
+        window = key_to_screen.window_of(env, pid=game.pid)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
+        if state == "play":
+            subprocess.run(["xdotool", "keydown", "a", "keydown", "s", "keydown", "i"], env=env)
+            taps = []
+            for _ in range(int((seconds + 2) / 0.4)):
+                taps += ["keydown", "space", "sleep", "0.015", "keyup", "space", "sleep", "0.385"]
+            keys = subprocess.Popen(["xdotool", *taps], env=env)
+        elif state == "lost":
+            # A throw and a whisk, then nothing: the cold ends the game, the timers run on.
+            subprocess.run(["xdotool", "keydown", "space", "keydown", "a", "sleep", "0.03",
+                            "keyup", "space", "keyup", "a"], env=env)
+            deadline = time.monotonic() + 60
+            while "peli p" not in subprocess.run(["xdotool", "getwindowname", window], env=env,
+                                                 capture_output=True, text=True).stdout:
+                if time.monotonic() > deadline:
+                    raise SystemExit("measure: the game was not lost within a minute")
+                time.sleep(0.1)
+        time.sleep(1.5)  # past the start, and past a lost game's sound
+        start, end = {}, {}
+        switches(game.pid, start)
+        end.update(start)
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            time.sleep(0.1)
+            switches(game.pid, end)
+        main = other = 0
+        for tid, (_, count) in end.items():
+            done = count - start.get(tid, ("", 0))[1]
+            if tid == game.pid:
+                main += done
+            else:
+                other += done
+        return main / seconds, other / seconds, game.poll() is None
     finally:
         if keys:
             keys.kill()
@@ -173,12 +242,26 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--starts", type=int, default=20)
+    parser.add_argument("--samples", type=int, default=300, help="key-to-screen samples")
     parser.add_argument("--screen", default="1024x768", help="the X server's size, WxH")
     parser.add_argument("--demo", default=os.path.join(ROOT, "tests", "demos", "level3.kvdemo"),
                         help="the demo that --timedemo replays")
     parser.add_argument("game_args", nargs="*")
     args = parser.parse_args()
     SCREEN = args.screen
+
+    for audio, label in (("dummy", "dummy sound driver"), (None, "the machine's sound")):
+        figures = []
+        for state in ("play", "paused", "lost"):
+            main_thread, others, alive = wakeups(args.build, args.game_args, args.seconds, state,
+                                                 audio)
+            figures.append("%s %.1f + %.1f%s" % (state, main_thread, others,
+                                                 "" if alive else " (the game ended)"))
+        print("wake-ups a second (main + other threads), %s: %s"
+              % (label, ", ".join(figures)), flush=True)
+
+    print("key to screen:", key_to_screen.summary(
+        *key_to_screen.measure(args.build, args.game_args, args.samples, SCREEN)), flush=True)
 
     for name, playing in (("left alone after a loss", False), ("playing", True)):
         used, ref, alive = cost(args.build, args.game_args, args.seconds, playing)

@@ -54,6 +54,7 @@ bool pausedByKey = false;         // P, or the start with --paused
 bool unfocused = false;           // counts only with --pause-unfocused
 bool holdAfterFirstTick = false;  // --paused, until the first tick of `main`
 bool clockHeld = false;
+bool frameHolds = false;     // FrameHolds, until a new game
 std::string title = kTitle;  // the title the window has
 std::string lostTitle = kLostTitle;
 std::string lostScore;  // what the lost title says of the points and the best, for the panel
@@ -107,6 +108,7 @@ void Settle() {
     const Millis now = MonotonicMillis();
     demo::Note(hold ? DemoKind::Pause : DemoKind::Resume);
     if (hold) {
+      DropTakenTick();  // a pause struck, or a focus lost, before a tick comes first
       PauseTimerClock(now);
     } else {
       ResumeTimerClock(now);
@@ -136,6 +138,9 @@ void StartOver() {
   demo::Note(DemoKind::NewGame);
   demo::BeginGame(settings.speed);
   lost = false;
+  frameHolds = false;
+  SetTimerResting(main, false);
+  SetTimerResting(Timer2, false);
   lostTitle = kLostTitle;
   lostScore.clear();
   pausedByKey = false;
@@ -225,6 +230,7 @@ void Create() {
   closed = false;
   demo::BeginGame(settings.speed);
   lost = false;
+  frameHolds = false;
   lostTitle = kLostTitle;
   lostScore.clear();
   ticksLetThrough = 0;
@@ -381,9 +387,20 @@ void TogglePause() {
 
 bool Paused() { return clockHeld; }
 
+void FrameHolds(bool whiskShown) {
+  if (demo::Replaying()) return;  // a replay's events come with the clock's main ticks
+  frameHolds = true;
+  SetTimerResting(main, true);
+  SetTimerResting(Timer2, !whiskShown);  // hiding a hidden whisk changes nothing
+}
+
+bool Resting() { return clockHeld || frameHolds; }
+
 namespace {
 
 std::optional<Event> Obey(Command command) {
+  // A command struck before a tick comes first: a new game, a pause or the end drops that tick.
+  if (command != Command::FullScreen) DropTakenTick();
   switch (command) {
     case Command::NewGame:
       if (demo::Replaying()) return std::nullopt;  // the demo's new games only
@@ -420,6 +437,8 @@ std::optional<Event> Answer(const platform::Event& event) {
         demo::Note(tick == Event::Timer1Tick ? DemoKind::SteamTick : DemoKind::WhiskTick);
       }
       mainTicked = mainTicked || tick == Event::MainTick;
+      // What a kept tick of a held frame changes, the next main tick shows.
+      if (frameHolds && tick != Event::MainTick) SetTimerResting(main, false);
       if (tick == Event::MainTick && holdAfterFirstTick) {
         // The first frame is drawn by this tick; the game then waits for P.
         holdAfterFirstTick = false;
@@ -482,12 +501,6 @@ Event NextEvent() {
       stage = Stage::Running;
       break;
     case Stage::Running:
-      // The sound is made ready once the first tick has run: that tick can play none (the heat
-      // starts in range, the bucket full), and the first frame need not wait for the device.
-      if (mainTicked && !soundReady) {
-        InitSound();
-        soundReady = true;
-      }
       break;
   }
   if (demo::CurrentMode() == demo::Mode::Time) {
@@ -508,8 +521,20 @@ Event NextEvent() {
   }
   for (;;) {
     if (closed) return Event::Closed;
+    // The sound is made ready once the first tick has run: that tick can play none (the heat
+    // starts in range, the bucket full), and the first frame need not wait for the device. At
+    // rest it closes once quiet, and it is ready again before the next tick that could play.
+    if (mainTicked) {
+      if (!soundReady) InitSound();
+      soundReady = true;
+      if (Resting()) {
+        RestSound();
+      } else {
+        WakeSound();
+      }
+    }
     if (const std::optional<Event> event = Replayed()) return *event;
-    if (const std::optional<Event> event = Answer(WaitEvent())) return *event;
+    if (const std::optional<Event> event = Answer(WaitEvent(main))) return *event;
   }
 }
 

@@ -78,6 +78,12 @@ unsigned SurfacesMade();
 
 // The game is lost: the title says so, until a new game.
 void GameLost();
+// A lost game's frame, its last, is on screen. Until a steam tick, or a whisk tick while the whisk
+// shows, every main tick would draw it again alike: those ticks rest, unseen, and the game with
+// them; each kept timer tick is followed by the main tick that shows what it changed.
+void FrameHolds(bool whiskShown);
+// Paused, or lost with its frame holding: no tick that runs can change what is seen or heard.
+bool Resting();
 // The game was lost with this score, fixed on the tick that lost it: the best scores take it
 // (unless in a replay), and the title after the loss names it.
 void GameOver(std::int32_t points, int level, std::int64_t ticks);

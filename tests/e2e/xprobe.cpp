@@ -24,6 +24,12 @@
 //   xprobe fullscreen WIN on|off      asks the window manager to put the window in full screen,
 //                                     or out of it, as a pager or a WM key would: a
 //                                     _NET_WM_STATE client message to the root window
+//   xprobe keytime WIN N X,Y KEY RESET
+//                                     key to screen, N times: after a random wait of 20 to 60 ms
+//                                     (a random moment in a 10 ms tick), presses KEY and reads
+//                                     the pixel at X,Y until it changes; lets KEY go, then
+//                                     presses RESET and waits for the pixel to come back. Prints
+//                                     "sample MS" for each, or "miss" when no change came in 200 ms
 //   xprobe first SECONDS W H X,Y RRGGBB
 //                                     waits for a top-level window of W x H to be mapped, then
 //                                     for the first drawing request after which its pixel at X,Y
@@ -271,6 +277,64 @@ int Hold(Window window, const char* keyName, const char* point, const char* colo
   return xError ? 3 : 0;
 }
 
+unsigned long PixelAt(Window window, int x, int y, const Masks& masks, bool* gone) {
+  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  *gone = image == nullptr;
+  if (*gone) return 0;
+  const unsigned long rgb = Rgb(XGetPixel(image, 0, 0), masks);
+  XDestroyImage(image);
+  return rgb;
+}
+
+void Tap(KeyCode key, bool down) {
+  XTestFakeKeyEvent(display, key, down ? True : False, CurrentTime);
+  XSync(display, False);
+}
+
+int KeyTime(Window window, int samples, const char* point, const char* keyName,
+            const char* resetName) {
+  int x = 0, y = 0;
+  if (samples <= 0 || std::sscanf(point, "%d,%d", &x, &y) != 2) Fail(2, "bad samples or point");
+  const KeySym keysym = XStringToKeysym(keyName), resetsym = XStringToKeysym(resetName);
+  const KeyCode key = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+  const KeyCode reset = resetsym == NoSymbol ? 0 : XKeysymToKeycode(display, resetsym);
+  if (key == 0 || reset == 0) Fail(2, "no such key");
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) Fail(3, "no XTEST");
+  int width = 0, height = 0;
+  const Masks masks = WindowMasks(window, &width, &height);
+  bool gone = false;
+  const unsigned long before = PixelAt(window, x, y, masks, &gone);
+  std::srand(static_cast<unsigned>(Now() * 1e6));
+  const timespec step{0, 200000};
+  for (int n = 0; n < samples && !gone; ++n) {
+    const double wait = 0.020 + 0.040 * std::rand() / RAND_MAX;
+    const timespec pause{0, static_cast<long>(wait * 1e9)};
+    nanosleep(&pause, nullptr);
+    const double pressed = Now();
+    Tap(key, true);
+    double seen = 0;
+    while (!gone && seen == 0 && Now() < pressed + 0.2) {
+      if (PixelAt(window, x, y, masks, &gone) != before)
+        seen = Now();
+      else
+        nanosleep(&step, nullptr);
+    }
+    Tap(key, false);
+    if (seen > 0)
+      std::printf("sample %.3f\n", (seen - pressed) * 1000);
+    else
+      std::printf("miss\n");
+    std::fflush(stdout);
+    Tap(reset, true);
+    Tap(reset, false);
+    const double until = Now() + 1;
+    while (!gone && Now() < until && PixelAt(window, x, y, masks, &gone) != before)
+      nanosleep(&step, nullptr);
+  }
+  return gone || xError ? 3 : 0;
+}
+
 int Close(Window window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -404,7 +468,8 @@ int First(double seconds, int width, int height, const char* point, const char* 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Fail(2, "usage: xprobe shot|watch|frames|hold|close|maps|fullscreen|first ...");
+  if (argc < 2)
+    Fail(2, "usage: xprobe shot|watch|frames|hold|close|maps|fullscreen|keytime|first ...");
   display = XOpenDisplay(nullptr);
   if (display == nullptr) Fail(3, "cannot open the display");
   XSetErrorHandler(OnXError);
@@ -418,6 +483,8 @@ int main(int argc, char** argv) {
   if (verb == "hold" && argc == 7)
     return Hold(ParseWindow(argv[2]), argv[3], argv[4], argv[5], ParseSeconds(argv[6]));
   if (verb == "maps" && argc == 3) return Maps(ParseSeconds(argv[2]));
+  if (verb == "keytime" && argc == 7)
+    return KeyTime(ParseWindow(argv[2]), std::atoi(argv[3]), argv[4], argv[5], argv[6]);
   if (verb == "fullscreen" && argc == 4)
     return FullScreen(ParseWindow(argv[2]), std::string(argv[3]) == "on");
   if (verb == "first" && argc == 7)

@@ -95,6 +95,7 @@ void ShowPanel(const Image* panel, const Rect& at) {
   os.panel = panel != nullptr ? *panel : Image{};
   os.panelAt = panel != nullptr ? at : Rect{};
 }
-Event WaitEvent() { return Event{EventKind::Close}; }
+Event WaitEvent(TimerId) { return Event{EventKind::Close}; }
+void DropTakenTick() {}
 
 }  // namespace kv::platform

@@ -27,6 +27,7 @@ struct Os {
   int framesSent = 0;               // those that changed a pixel on screen
   platform::Image screen;           // what the window shows, composed as the real one composes it
   int soundsStopped = 0;            // every StopWave
+  bool soundResting = false;        // RestSound, and no WakeSound since
   bool soundPaused = false;         // the last PauseSound
   bool soundMuted = false;          // the last MuteSound
   bool fullScreen = false;

@@ -10,6 +10,8 @@ void InitSound() {}
 void PlayWave(const std::string& path) { os.played.push_back(path); }
 void StopWave() { ++os.soundsStopped; }
 void ShutdownSound() {}
+void RestSound() { os.soundResting = true; }
+void WakeSound() { os.soundResting = false; }
 void PauseSound(bool paused) { os.soundPaused = paused; }
 void MuteSound(bool muted) { os.soundMuted = muted; }
 

@@ -84,7 +84,8 @@ void SaunaTest::Boot(bool start) {
 // One millisecond of real time, and every timer that falls due at its end.
 void SaunaTest::Step() {
   ++fake::os.monotonic;
-  while (auto timer = platform::TakeDueTimer(fake::os.monotonic)) {
+  auto take = likeThePump ? platform::TakeWakingTimer : platform::TakeDueTimer;
+  while (auto timer = take(fake::os.monotonic)) {
     // In a replay, a tick of the clock lets through the demo's events up to its next main tick.
     for (std::optional<fGame::Event> event =
              fGame::Answer(platform::Event{platform::EventKind::TimerTick, *timer});

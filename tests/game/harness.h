@@ -59,6 +59,8 @@ class SaunaTest : public ::testing::Test {
 
   // Before Boot: how the window is to run.
   fGame::Settings settings;
+  // Take the ticks as the event pump does: a resting timer's pass unseen.
+  bool likeThePump = false;
   // Called after the program has run each event, for a test that watches every frame.
   std::function<void(fGame::Event)> onEvent;
   // The real time of each tick handled, by timer.

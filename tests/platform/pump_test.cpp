@@ -31,7 +31,7 @@ TEST_F(SystemTest, WaitEventTicksATenMillisecondTimerOnTime) {
   int slowTicks = 0;
   int otherTicks = 0;
   while (MonotonicMillis() - start < 500) {
-    const Event event = WaitEvent();
+    const Event event = WaitEvent(fast);
     ASSERT_EQ(event.kind, EventKind::TimerTick);
     if (event.timer == fast)
       ++fastTicks;
@@ -62,8 +62,8 @@ TEST_F(SystemTest, WaitEventReportsKeysStruckAndWindowEvents) {
   ReleaseAllKeys();
   CreateGameWindow(kWindow);
   const Uint32 id = SDL_GetWindowID(GameWindowHandle());
-  CreateTimer(1, true, MonotonicMillis());
-  for (int i = 0; i < 20 && WaitEvent().kind != EventKind::TimerTick; ++i) {
+  const TimerId tick = CreateTimer(1, true, MonotonicMillis());
+  for (int i = 0; i < 20 && WaitEvent(tick).kind != EventKind::TimerTick; ++i) {
   }
   struct Case {
     const char* name;
@@ -137,9 +137,9 @@ TEST_F(SystemTest, WaitEventReportsKeysStruckAndWindowEvents) {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   };
   // SDL may hold back an event pushed after its last pump until the next poll.
-  auto next = [] {
+  auto next = [tick] {
     Event got{EventKind::TimerTick};
-    for (int i = 0; i < 5 && got.kind == EventKind::TimerTick; ++i) got = WaitEvent();
+    for (int i = 0; i < 5 && got.kind == EventKind::TimerTick; ++i) got = WaitEvent(tick);
     return got;
   };
   for (const Case& c : cases) {
@@ -167,6 +167,58 @@ TEST_F(SystemTest, WaitEventReportsKeysStruckAndWindowEvents) {
   CloseGameWindow();
 }
 
+// In play the events wait for the tick that polls the keys: they are taken in once that tick is
+// due, come before it, and a command among them drops it. At rest they come at once.
+TEST_F(SystemTest, EventsComeWithTheTickTheyPrecedeAndACommandDropsIt) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  DeleteAllTimers();
+  ReleaseAllKeys();
+  CreateGameWindow(kWindow);
+  const Uint32 id = SDL_GetWindowID(GameWindowHandle());
+  constexpr Millis kInterval = 200;  // a machine would have to stall this long to skip one
+  const TimerId tick = CreateTimer(kInterval, true, MonotonicMillis());
+  auto strike = [id](SDL_Keycode sym, SDL_Scancode scancode) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = id;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scancode;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  };
+  ASSERT_EQ(WaitEvent(tick).kind, EventKind::TimerTick);
+  for (bool command : {false, true}) {
+    SCOPED_TRACE(command ? "Space and F2" : "Space");
+    const Millis due = *NextDeadline();
+    strike(SDLK_SPACE, SDL_SCANCODE_SPACE);
+    if (command) strike(SDLK_F2, SDL_SCANCODE_F2);
+    Event got = WaitEvent(tick);
+    EXPECT_EQ(got.kind, EventKind::KeyDown);
+    EXPECT_EQ(got.key.key, Key::Space);
+    EXPECT_EQ(*NextDeadline(), due + kInterval) << "the key came before its tick was due";
+    EXPECT_TRUE(PollKey(GameKey::Space));
+    if (command) {
+      got = WaitEvent(tick);
+      EXPECT_EQ(got.key.key, Key::F2);
+      DropTakenTick();
+    }
+    got = WaitEvent(tick);
+    EXPECT_EQ(got.kind, EventKind::TimerTick);
+    EXPECT_EQ(*NextDeadline(), due + (command ? 2 : 1) * kInterval)
+        << (command ? "the tick after the command's" : "the tick the key came before");
+    ReleaseAllKeys();
+  }
+
+  SetTimerResting(tick, true);
+  CreateTimer(10000, true, MonotonicMillis());
+  const Millis due = *NextDeadline();
+  strike(SDLK_p, SDL_SCANCODE_P);
+  EXPECT_EQ(WaitEvent(tick).key.key, Key::P);
+  EXPECT_EQ(*NextDeadline(), due) << "at rest a key waits for no tick";
+  DeleteAllTimers();
+  CloseGameWindow();
+}
+
 TEST_F(SystemTest, WaitEventAnswersCloseWhenAskedToQuit) {
   // SDL turns an interrupt into its quit event, as it does the window manager's close.
   EXPECT_EXIT(
@@ -174,9 +226,9 @@ TEST_F(SystemTest, WaitEventAnswersCloseWhenAskedToQuit) {
         alarm(20);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         CreateGameWindow(kWindow);
-        CreateTimer(10, true, MonotonicMillis());
+        const TimerId tick = CreateTimer(10, true, MonotonicMillis());
         std::raise(SIGINT);
-        const Event event = WaitEvent();
+        const Event event = WaitEvent(tick);
         std::exit(event.kind == EventKind::Close ? 0 : 2);
       },
       testing::ExitedWithCode(0), "");
@@ -203,7 +255,7 @@ TEST_F(SystemTest, WaitEventWithNoTimerWaitsQuietly) {
           std::raise(SIGINT);
         }).detach();
         const double cpuBefore = ThreadCpuSeconds();
-        const Event event = WaitEvent();
+        const Event event = WaitEvent(-1);
         const double cpu = ThreadCpuSeconds() - cpuBefore;
         std::fprintf(stderr, "cpu %.3f s\n", cpu);
         std::exit(event.kind == EventKind::Close && cpu < 0.1 ? 0 : 2);

@@ -401,6 +401,65 @@ TEST_F(SoundTest, WithoutADeviceEveryCallIsAQuietNoOp) {
   OpenDiskDevice();
 }
 
+// At rest the sound playing is heard to its end, and only then do the device and the audio
+// subsystem close, with their threads; awake, it plays again, and a play wakes it by itself.
+TEST_F(SoundTest, RestClosesTheDeviceOnlyOnceTheSoundIsHeardOut) {
+  OpenDiskDevice();
+  const std::vector<Frame> tone = Tone(kRate / 2, 1000, 37);  // half a second, 45 ms on disk
+  PlayWave(Fixture("tone.wav", DeviceWave(tone)));
+  LetPlay(2);
+  RestSound();
+  RestSound();
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "closed while the sound played";
+  const auto give_up = Clock::now() + std::chrono::seconds(10);
+  while (SDL_WasInit(SDL_INIT_AUDIO) != 0 && Clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the rest never closed the device";
+  std::vector<std::vector<Frame>> sounds = SoundsIn(Played());
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_TRUE(sounds[0] == tone) << "the sound was cut by the rest";
+
+  // Woken, by a call or by a play: ready at once, and the sound is heard.
+  for (bool byPlay : {false, true}) {
+    OpenDiskDevice();
+    RestSound();
+    const std::vector<Frame> next = Tone(kRate / 10, 6000, 11);
+    const std::string path = Fixture("next.wav", DeviceWave(next));
+    while (SDL_WasInit(SDL_INIT_AUDIO) != 0 && Clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "a quiet device stayed open at rest";
+    if (!byPlay) {
+      WakeSound();
+      EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "not ready once woken";
+    }
+    PlayWave(path);
+    LetPlay(BlocksFor(next.size()) + 8);
+    sounds = SoundsIn(Played());
+    ASSERT_EQ(sounds.size(), 1u) << (byPlay ? "by a play" : "by a call");
+    EXPECT_TRUE(sounds[0] == next);
+  }
+
+  // A sound held by a pause is not heard: the rest closes the device at once, and once the game
+  // wakes and goes on, the sound goes on from where it was.
+  OpenDiskDevice();
+  const std::vector<Frame> held = Tone(kRate / 2, 2000, 23);
+  PlayWave(Fixture("held.wav", DeviceWave(held)));
+  LetPlay(4);
+  PauseSound(true);
+  RestSound();
+  while (SDL_WasInit(SDL_INIT_AUDIO) != 0 && Clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "a paused sound kept the device open at rest";
+  PauseSound(false);
+  LetPlay(BlocksFor(held.size()) + 8);
+  sounds = SoundsIn(Played());  // the device's file begins again when it opens again
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_LT(sounds[0].size(), held.size());
+  EXPECT_TRUE(std::equal(sounds[0].begin(), sounds[0].end(),
+                         held.end() - static_cast<std::ptrdiff_t>(sounds[0].size())))
+      << "after the rest the paused sound goes on from where it was";
+}
+
 TEST_F(SoundTest, APauseHoldsTheSoundWhereItIsAndGoingOnPlaysTheRest) {
   OpenDiskDevice();
   const std::vector<Frame> tone = Tone(kRate / 2, 1000, 37);

@@ -194,5 +194,36 @@ TEST_F(TimerTest, APauseAtAPaceResumesAtThatPace) {
   EXPECT_EQ(NextDeadline(), 1036);
 }
 
+// A resting timer keeps its phase unseen by the pump: its ticks neither wake it nor are taken
+// by it, while TakeDueTimer, and the other timers, go on as before.
+TEST_F(TimerTest, ARestingTimerPassesUnseenAndKeepsItsPhase) {
+  const TimerId tick = CreateTimer(10, true, 0);
+  const TimerId slow = CreateTimer(1000, true, 0);
+  SetTimerResting(tick, true);
+  EXPECT_FALSE(TimerAwake(tick));
+  EXPECT_TRUE(TimerAwake(slow));
+  EXPECT_EQ(NextDeadline(), 10);
+  EXPECT_EQ(NextWake(), 1000);
+  EXPECT_FALSE(TakeWakingTimer(999));
+  EXPECT_EQ(TakeWakingTimer(1000), slow) << "the due resting tick passed over, not answered";
+  EXPECT_FALSE(TakeWakingTimer(1000));
+  EXPECT_EQ(NextDeadline(), 1010) << "the resting timer kept its phase";
+
+  SetTimerResting(tick, false);
+  EXPECT_TRUE(TimerAwake(tick));
+  EXPECT_EQ(NextWake(), 1010);
+  EXPECT_EQ(TakeWakingTimer(1010), tick);
+
+  SetTimerResting(tick, true);
+  EXPECT_EQ(TakeDueTimer(1020), tick) << "TakeDueTimer still answers it";
+  StartTimer(tick, 1025);
+  EXPECT_TRUE(TimerAwake(tick)) << "a start ends the rest";
+  EXPECT_EQ(NextWake(), 1035);
+
+  PauseTimerClock(1030);
+  EXPECT_FALSE(TimerAwake(tick));
+  EXPECT_FALSE(NextWake());
+}
+
 }  // namespace
 }  // namespace kv::platform

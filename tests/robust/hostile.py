@@ -169,7 +169,9 @@ def play_with_sound(exe, audio_driver="disk"):
     with open(out, "rb") as f:
         data = f.read()
     samples.frombytes(data[: len(data) // 2 * 2])
-    check(len(samples) > 44100, f"only {len(samples)} samples came out in over a second")
+    # The device runs from the first tick until the lost game's sound has been heard out, and
+    # closes then: a lost game rests.
+    check(len(samples) > 8820, f"only {len(samples)} samples came out: the device hardly ran")
     return samples
 
 
