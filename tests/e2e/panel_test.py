@@ -123,8 +123,14 @@ def loss_panel(root, checks):
                 checks.that(panel_box(g.shot(), 960, 0, 1080) is not None, "no panel in full screen again")
             g.keys("key", "F2")
             checks.that(wait_title(g, TITLE) == TITLE, "F2: no new game")
-            time.sleep(0.3)
-            checks.that(panel_box(g.shot(), 960, 0, 1080) is None, "the panel stayed in the new game")
+            # Gone with the new game's first frame: looked for at once, since the new game,
+            # untouched, soon loses and shows a panel again.
+            deadline = time.monotonic() + 2
+            box = panel_box(g.shot(), 960, 0, 1080)
+            while box is not None and time.monotonic() < deadline:
+                time.sleep(0.02)
+                box = panel_box(g.shot(), 960, 0, 1080)
+            checks.that(box is None, "the panel stayed in the new game")
         finally:
             wm.close()
 

@@ -596,8 +596,14 @@ def panels(root, checks):
         checks.that(paused.at(960, 540) == PANEL, "P: no panel at the centre: %s" % hexcolour(paused.at(960, 540)))
         paused.save("wayland_pause_panel")
         g.keys("key", "p")
-        time.sleep(0.3)
-        checks.that(g.output().at(960, 540) != PANEL, "the pause's panel stayed")
+        # Gone with the next frame: looked for at once, since the game plays on and, untouched,
+        # soon shows the loss's panel in the same place.
+        deadline = time.monotonic() + 2
+        centre = g.output().at(960, 540)
+        while centre == PANEL and time.monotonic() < deadline:
+            time.sleep(0.02)
+            centre = g.output().at(960, 540)
+        checks.that(centre != PANEL, "the pause's panel stayed")
         deadline = time.monotonic() + 30
         while g.output().at(960, 540) != PANEL and time.monotonic() < deadline:
             time.sleep(0.1)
