@@ -353,7 +353,9 @@ def unpacked(root, checks):
     # The command line, with no display at all: it answers before it would need one.
     env = {k: v for k, v in os.environ.items() if not k.startswith("SDL_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["SDL_AUDIODRIVER"] = "dummy"
-    env["XDG_CONFIG_HOME"] = os.path.join(root, "config")  # the player's own settings untouched
+    # The player's own settings, scores and demos untouched.
+    env["XDG_CONFIG_HOME"] = os.path.join(root, "config")
+    env["XDG_DATA_HOME"] = os.path.join(root, "data")
     env["PATH"] = games + os.pathsep + env.get("PATH", "/usr/bin:/bin")
     elsewhere = os.path.join(root, "elsewhere")
     os.makedirs(elsewhere)
@@ -405,12 +407,14 @@ def unpacked(root, checks):
             checks.that(mean < 6, "the window does not show the sauna (mean difference %.1f)" % mean)
 
         run("xdotool", "windowfocus", "--sync", window, env=env, timeout=10)
-        run("xdotool", "key", "Escape", env=env, timeout=10)
+        # Ctrl+Q, which ends it at any time: the untended game may well be lost by now, and a lost
+        # game's Escape does nothing.
+        run("xdotool", "key", "ctrl+q", env=env, timeout=10)
         try:
             status = game.wait(5)
         except subprocess.TimeoutExpired:
             status = None
-        checks.that(status == 0, "Escape ended the game with status %s" % status)
+        checks.that(status == 0, "Ctrl+Q ended the game with status %s" % status)
         stderr.seek(0)
         checks.that(stderr.read() == "", "the game wrote on stderr")
     finally:
