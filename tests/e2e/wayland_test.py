@@ -427,9 +427,14 @@ def quit_keys(root, checks):
             elif how == "Escape":
                 g.keys("key", "Escape")
             else:
-                # libdecor's title bar, above the frame: the close button at its right end.
+                # libdecor's title bar, above the frame: the close button at its right end. On a
+                # machine under full load a click there is now and then lost between Weston and
+                # libdecor: it is made again, a second apart.
                 x, y = g.origin
-                s.x.xdo("mousemove", str(x + CLIENT_W - 12), str(y - 12), "click", "1")
+                for _ in range(3):
+                    s.x.xdo("mousemove", str(x + CLIENT_W - 12), str(y - 12), "click", "1")
+                    if g.wait_exit(1) is not None:
+                        break
             status = g.wait_exit(3)
             checks.that(status == 0, "%s: exit status %s within 3 s" % (how, status))
             checks.that(g.stderr_text() == "", "%s: stderr: %r" % (how, g.stderr_text()))
