@@ -82,6 +82,21 @@ def hexcolour(colour):
     return "#%02x%02x%02x" % colour
 
 
+JPEG_TOLERANCE = 10  # the fixtures' flat colours, through JPEG
+
+
+def is_sauna(c):
+    return near(c, SAUNA, JPEG_TOLERANCE)
+
+
+def is_steam(c):
+    return near(c, STEAM, JPEG_TOLERANCE)
+
+
+def is_swim(c):
+    return near(c, SWIM, JPEG_TOLERANCE)
+
+
 # ---- fixtures ---------------------------------------------------------------------------------
 
 write_bmp = bmp.write_rgb24  # a 24-bit bottom-up bitmap; pixel(x, y) = (r, g, b), y from the top

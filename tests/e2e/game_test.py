@@ -11,20 +11,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import *  # noqa: E402,F401,F403
 
-JPEG_TOLERANCE = 10
-
-
-def is_sauna(c):
-    return near(c, SAUNA, JPEG_TOLERANCE)
-
-
-def is_steam(c):
-    return near(c, STEAM, JPEG_TOLERANCE)
-
-
-def is_swim(c):
-    return near(c, SWIM, JPEG_TOLERANCE)
-
 
 def check_sauna_scene(checks, frame, background, what):
     """Background, gauge and full bucket where the scene puts them, the mask's clear parts

@@ -17,10 +17,6 @@ LOW, HIGH = 98.0, 102.0
 SWIM_TICKS = 72
 
 
-def is_swim(c):
-    return near(c, SWIM, 10)  # the fixture's flat colour, through JPEG
-
-
 def swim_spans(history):
     """The (start, end) times of every whole swim the watch saw."""
     spans, start = [], None

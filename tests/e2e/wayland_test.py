@@ -21,15 +21,6 @@ import weston  # noqa: E402
 EDGE_GREY = (128, 128, 128)  # the sunken edge's outer ring, along the client area's top
 EDGE_DARK = (64, 64, 64)  # its inner ring
 APP_ID = "fi.kiuvola.Kiuvola2004"
-JPEG_TOLERANCE = 10
-
-
-def is_sauna(c):
-    return near(c, SAUNA, JPEG_TOLERANCE)
-
-
-def is_steam(c):
-    return near(c, STEAM, JPEG_TOLERANCE)
 
 
 def find_frame(frame):
