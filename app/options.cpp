@@ -148,6 +148,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
                               : Print(line, std::string(kProgram) + " " KIUVOLA_VERSION "\n");
     }
 
+    // An option's value: attached ("--speed=50") or the next argument ("--speed 50").
+    const auto TakeValue = [&](std::string_view& value) {
+      if (attached) {
+        value = attachedValue;
+      } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+        value = argv[++i];
+      } else {
+        return false;
+      }
+      return true;
+    };
     bool known = false;
     for (const Flag& flag : kFlags) {
       if (name != flag.name) continue;
@@ -158,13 +169,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
     for (const Path& option : kPaths) {
       if (name != option.name) continue;
       std::string_view value;
-      if (attached) {
-        value = attachedValue;
-      } else if (i + 1 < argc && argv[i + 1] != nullptr) {
-        value = argv[++i];
-      } else {
-        return Fail(line, "option " + Quoted(name) + " needs a file");
-      }
+      if (!TakeValue(value)) return Fail(line, "option " + Quoted(name) + " needs a file");
       if (value.empty()) return Fail(line, "option " + Quoted(name) + " needs a file");
       line.options.*option.field = value;
       known = true;
@@ -172,13 +177,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
     for (const Numeric& option : kNumeric) {
       if (name != option.name) continue;
       std::string_view value;
-      if (attached) {
-        value = attachedValue;
-      } else if (i + 1 < argc && argv[i + 1] != nullptr) {
-        value = argv[++i];
-      } else {
-        return Fail(line, "option " + Quoted(name) + " needs a value");
-      }
+      if (!TakeValue(value)) return Fail(line, "option " + Quoted(name) + " needs a value");
       int number = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
       const bool whole = !value.empty() && end == value.data() + value.size();

@@ -82,6 +82,25 @@ def hexcolour(colour):
     return "#%02x%02x%02x" % colour
 
 
+def edge_wrong(frame):
+    """The pixels of the game's sunken edge, at the frame's corner, that are not as drawn: grey
+    over white outside, dark grey over the button face inside, the right and bottom lines taking
+    the corners they touch. Each as (x, y, seen, expected)."""
+    outer_tl, outer_br, inner_tl, inner_br = (128, 128, 128), WHITE, (64, 64, 64), (212, 208, 200)
+    wrong = []
+    for x in range(CLIENT_W):
+        for y in range(CLIENT_H):
+            ring = min(x, y, CLIENT_W - 1 - x, CLIENT_H - 1 - y)
+            if ring > 1:
+                continue
+            bottom_right = x == CLIENT_W - 1 - ring or y == CLIENT_H - 1 - ring
+            expected = ((outer_br if bottom_right else outer_tl) if ring == 0
+                        else (inner_br if bottom_right else inner_tl))
+            if frame.at(x, y) != expected:
+                wrong.append((x, y, hexcolour(frame.at(x, y)), hexcolour(expected)))
+    return wrong
+
+
 JPEG_TOLERANCE = 10  # the fixtures' flat colours, through JPEG
 
 

@@ -74,18 +74,7 @@ def window(root, checks):
         # The sunken edge: grey over white outside, dark grey over the button face inside. The
         # right and bottom lines take the corners they touch.
         frame = g.shot()
-        outer_tl, outer_br, inner_tl, inner_br = (128, 128, 128), WHITE, (64, 64, 64), (212, 208, 200)
-        wrong = []
-        for x in range(CLIENT_W):
-            for y in range(CLIENT_H):
-                ring = min(x, y, CLIENT_W - 1 - x, CLIENT_H - 1 - y)
-                if ring > 1:
-                    continue
-                bottom_right = x == CLIENT_W - 1 - ring or y == CLIENT_H - 1 - ring
-                expected = ((outer_br if bottom_right else outer_tl) if ring == 0
-                            else (inner_br if bottom_right else inner_tl))
-                if frame.at(x, y) != expected:
-                    wrong.append((x, y, hexcolour(frame.at(x, y)), hexcolour(expected)))
+        wrong = edge_wrong(frame)
         checks.that(not wrong, "edge pixels wrong (%d), first: %s" % (len(wrong), wrong[:5]))
         # Inside the edge the frame starts at once and runs to the last pixel before it.
         for p in [(2, 2), (797, 2), (2, 597), (797, 597)]:

@@ -187,18 +187,7 @@ def check_scene(checks, frame, matches, what):
 
 def check_edge(checks, frame, what):
     """The sunken edge, every pixel of both rings, and the picture inside it from its first pixel."""
-    outer_tl, outer_br, inner_tl, inner_br = EDGE_GREY, WHITE, EDGE_DARK, (212, 208, 200)
-    wrong = []
-    for x in range(CLIENT_W):
-        for y in range(CLIENT_H):
-            ring = min(x, y, CLIENT_W - 1 - x, CLIENT_H - 1 - y)
-            if ring > 1:
-                continue
-            bottom_right = x == CLIENT_W - 1 - ring or y == CLIENT_H - 1 - ring
-            expected = ((outer_br if bottom_right else outer_tl) if ring == 0
-                        else (inner_br if bottom_right else inner_tl))
-            if frame.at(x, y) != expected:
-                wrong.append((x, y, hexcolour(frame.at(x, y)), hexcolour(expected)))
+    wrong = edge_wrong(frame)
     checks.that(not wrong, "%s: edge pixels wrong (%d), first: %s" % (what, len(wrong), wrong[:5]))
     for p in [(2, 2), (797, 2), (2, 597), (797, 597)]:
         checks.that(is_sauna(frame.at(*p)), "%s: frame corner at %s is %s" % (what, p, hexcolour(frame.at(*p))))
