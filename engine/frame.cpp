@@ -117,6 +117,40 @@ std::vector<Rect> Changes(const Frame& now, const Frame& before) {
   return rects;
 }
 
+// A frame whose background picture is new, on a buffer that otherwise holds the frame on screen.
+bool NewPictureOnly(const Frame& now, const Frame& before) {
+  return before.known && before.surfaces == now.surfaces && now.backColour == before.backColour &&
+         now.picture && now.picture != before.picture;
+}
+
+// The full rows of the display that show nothing but the frame's picture, where no call draws;
+// the other rows go to rest. None where the picture does not span the display's width.
+std::vector<Rect> PlainRows(const Frame& now, std::vector<Rect>& rest) {
+  const Rect visible = Visible();
+  const Rect pictured = Intersect(now.picture->Bounds(), visible);
+  if (pictured.Empty() || pictured.x != visible.x || pictured.width != visible.width) return {};
+  std::vector<bool> plain(static_cast<std::size_t>(visible.height), false);
+  for (int y = pictured.y; y < pictured.y + pictured.height; ++y) {
+    plain[static_cast<std::size_t>(y - visible.y)] = true;
+  }
+  for (const Call& call : now.calls) {
+    const Rect box = Intersect(call.box, visible);
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      plain[static_cast<std::size_t>(y - visible.y)] = false;
+    }
+  }
+  std::vector<Rect> rows;
+  rest.clear();
+  for (int y = 0; y < visible.height;) {
+    const bool isPlain = plain[static_cast<std::size_t>(y)];
+    int end = y + 1;
+    while (end < visible.height && plain[static_cast<std::size_t>(end)] == isPlain) ++end;
+    (isPlain ? rows : rest).push_back(Rect{visible.x, visible.y + y, visible.width, end - y});
+    y = end;
+  }
+  return rows;
+}
+
 }  // namespace
 
 void BeginFrame() {
@@ -212,9 +246,22 @@ std::uint64_t ShownCallsDigest() {
 
 void PresentFrame() {
   std::vector<Rect> changed;
+  Surface& buffer = fGame::pBuffer;
+  platform::Backdrop backdrop;
   if (recording) {
     changed = Changes(drawing, shown);
-    Surface& buffer = fGame::pBuffer;
+    if (NewPictureOnly(drawing, shown)) {
+      // A new background: where the window holds the picture, the rows that show it alone go on
+      // screen first, and come into the buffer only once the frame has gone.
+      backdrop.picture = drawing.picture;
+      std::vector<Rect> rest;
+      backdrop.plain = PlainRows(drawing, rest);
+      if (!backdrop.plain.empty() && fGame::ShowBackdrop(backdrop)) {
+        changed = std::move(rest);
+      } else {
+        backdrop.plain.clear();
+      }
+    }
     // The frame's own background, whatever was set since its clear.
     std::swap(buffer.picture, drawing.picture);
     std::swap(buffer.backColour, drawing.backColour);
@@ -235,7 +282,14 @@ void PresentFrame() {
   drawing.known = false;
   drawing.picture.reset();
   recording = false;
-  fGame::ShowDisplay(changed);
+  fGame::ShowDisplay(changed, backdrop.picture);
+  if (backdrop.plain.empty()) return;
+  std::swap(buffer.picture, shown.picture);
+  std::swap(buffer.backColour, shown.backColour);
+  for (const Rect& r : backdrop.plain) Clear(buffer, r);
+  std::swap(buffer.picture, shown.picture);
+  std::swap(buffer.backColour, shown.backColour);
+  fGame::CatchUpDisplay();
 }
 
 }  // namespace kv::mMotor

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/fit.h"
 #include "platform/system.h"
@@ -139,7 +140,7 @@ Rect PutComposed(SDL_Surface* surface, const Rect& area, const Fit& fit) {
 }  // namespace
 
 void ShowFrame(const Image& client, const Image& content, const Rect& at,
-               const std::vector<Rect>& changed) {
+               const std::vector<Rect>& changed, const Picture& newBackground) {
   if (!shown.window) return;
   bool fresh = false;
   SDL_Surface* const own = X11FrameSurface(shown.window.get(), &fresh);
@@ -160,12 +161,20 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
 
   const Fit fit = FitFrame(surface->w, surface->h, client.width, client.height, shown.wholeOnly);
   Rect sent;
+  // Where the server put a new background's plain parts, the changed ones go one by one around
+  // them: a block around them all would cover those parts with what the surface held there.
+  std::vector<Rect> blocks;
+  const bool aroundPlain = !shown.plainOwed.empty();
+  shown.directFactor = 0;
   if (fit.whole > 0 && shown.panel == nullptr && panelDirty.Empty()) {
     // The chain ends here: the back buffer's pixels go straight into the window's own surface,
     // where they changed, and the display is sent one block around them: one drawing request a
     // frame, however many places changed.
     const Placement place{fit.whole, fit.x, fit.y};
     composed.valid = false;
+    shown.directFactor = place.k;
+    shown.directX = place.x;
+    shown.directY = place.y;
     if (whole) {
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
       CopyScaled(surface, client, client.Bounds(), 0, 0, place);
@@ -174,7 +183,12 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
       for (const Rect& rect : changed) {
         const Rect r = Intersect(rect, Rect{0, 0, at.width, at.height});
         if (r.Empty()) continue;
-        sent = Union(sent, CopyScaled(surface, content, r, at.x + r.x, at.y + r.y, place));
+        const Rect covered = CopyScaled(surface, content, r, at.x + r.x, at.y + r.y, place);
+        if (aroundPlain) {
+          blocks.push_back(covered);
+        } else {
+          sent = Union(sent, covered);
+        }
       }
     }
   } else {
@@ -207,7 +221,11 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   sent = Intersect(sent, Rect{0, 0, surface->w, surface->h});
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   const SDL_Rect block{sent.x, sent.y, sent.width, sent.height};
-  if (own != nullptr) X11SendFrame(whole ? Rect{0, 0, surface->w, surface->h} : sent);
+  if (own != nullptr && aroundPlain && !whole) {
+    for (const Rect& b : blocks) X11SendFrame(Intersect(b, Rect{0, 0, surface->w, surface->h}));
+  } else if (own != nullptr) {
+    X11SendFrame(whole ? Rect{0, 0, surface->w, surface->h} : sent);
+  }
   const int status = own != nullptr ? 0
                      : whole        ? SDL_UpdateWindowSurface(shown.window.get())
                      : sent.Empty() ? 0
@@ -223,6 +241,53 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   shown.shownContent = &content;
   shown.shownAt = at;
   shown.panelDirty = Rect{};
+  // Plain parts that did not stay as the server put them (a new surface, filled whole from the
+  // content) go out again once the content holds them.
+  shown.plainResent = aroundPlain && (whole || shown.directFactor == 0);
+  // A new background: the server is handed a copy once the frame has gone, so that the next frames
+  // with it leave its plain parts to the server.
+  if (newBackground && own != nullptr && fit.whole == 1 && !X11HoldsPicture(newBackground)) {
+    X11HoldPicture(newBackground, Rect{0, 0, at.width, at.height});
+  }
+}
+
+bool ShowBackdrop(const Rect& at, const Backdrop& backdrop) {
+  shown.plainOwed.clear();
+  if (!shown.window || !shown.x11Frames || shown.surfaceFilled == nullptr ||
+      shown.directFactor != 1 || shown.panel != nullptr || !shown.panelDirty.Empty() ||
+      !X11HoldsPicture(backdrop.picture)) {
+    return false;
+  }
+  bool fresh = false;
+  if (X11FrameSurface(shown.window.get(), &fresh) != shown.surfaceFilled || fresh) {
+    shown.surfaceFilled = nullptr;  // the frame that follows fills the new surface whole
+    return false;
+  }
+  for (const Rect& rect : backdrop.plain) {
+    const Rect r = Intersect(rect, Rect{0, 0, at.width, at.height});
+    if (r.Empty()) continue;
+    X11SendPicture(backdrop.picture, r, shown.directX + at.x + r.x, shown.directY + at.y + r.y);
+    shown.plainOwed.push_back(r);
+  }
+  FlushX11();
+  return true;
+}
+
+void CatchUpFrame(const Image& content, const Rect& at) {
+  if (shown.plainResent) {
+    const std::vector<Rect> again = std::exchange(shown.plainOwed, {});
+    shown.plainResent = false;
+    if (shown.shownClient != nullptr) ShowFrame(*shown.shownClient, content, at, again);
+    return;
+  }
+  // The server reads only the frame's other parts from the surface: these are free to write.
+  if (shown.surfaceFilled != nullptr && shown.x11Frames) {
+    for (const Rect& r : shown.plainOwed) {
+      CopyBlock(shown.surfaceFilled, content, r, shown.directX + at.x + r.x,
+                shown.directY + at.y + r.y);
+    }
+  }
+  shown.plainOwed.clear();
 }
 
 void ShowPanel(const Image* panel, const Rect& at) {

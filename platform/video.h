@@ -49,10 +49,24 @@ bool FullScreen();
 // `client` with the top-left block of `content` laid over it at `at`. Only the parts of content
 // named in `changed` (content coordinates) are new since the last call, so only they are copied
 // and sent, unless the window's surface is new, when all of it is; with nothing changed, nothing
-// is sent.
+// is sent. A frame whose background picture is new names it: where the window's server can hold
+// a copy of it, it is handed one once the frame has gone, for the next frames with it.
 void ShowFrame(const Image& client, const Image& content, const Rect& at,
-               const std::vector<Rect>& changed);
+               const std::vector<Rect>& changed, const Picture& newBackground = nullptr);
 
+// A frame's new background picture and its plain parts (content coordinates): the parts of the
+// frame that show nothing but the picture, unscaled at the content's corner.
+struct Backdrop {
+  Picture picture;
+  std::vector<Rect> plain;
+};
+// Puts the plain parts on screen at once from the window server's own copy of the picture, before
+// the rest of the frame is drawn, and answers true; false where the server holds no copy, or the
+// frame would not go to it unscaled and with no panel over it. After true the content need not
+// hold the plain parts for the ShowFrame that follows (which must not name them), and
+// CatchUpFrame is owed once it does: the window's own copy of the frame takes them in.
+bool ShowBackdrop(const Rect& at, const Backdrop& backdrop);
+void CatchUpFrame(const Image& content, const Rect& at);
 // A panel laid over the frame at `at` (client pixels), on the screen only, until another or none
 // (null) is given; the image must live as long. It goes on screen at once over the last frame.
 void ShowPanel(const Image* panel, const Rect& at);

@@ -142,6 +142,8 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
                                       SDL_WINDOW_HIDDEN));
   if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
   shown.id = SDL_GetWindowID(shown.window.get());
+  // The game reads keys, never text: no key goes through the input method on its way.
+  SDL_StopTextInput();
   shown.frameShown = false;
   shown.surfaceFilled = nullptr;
   ForgetHeldKeys();

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <optional>
+#include <vector>
 
 #include "platform/handles.h"
 #include "platform/input.h"
@@ -27,7 +28,15 @@ struct WindowState {
   const Image* shownClient = nullptr;
   const Image* shownContent = nullptr;
   Rect shownAt;
-  bool wholeOnly = false;  // full screen by whole factors only
+  // Where the last frame went without a panel, straight into the surface: the whole factor it
+  // was scaled by (0: otherwise) and its corner there. The content's plain parts that the X server
+  // put on screen from its own copy of the picture, which the surface still owes.
+  int directFactor = 0;
+  int directX = 0;
+  int directY = 0;
+  std::vector<Rect> plainOwed;
+  bool plainResent = false;  // they were covered again by the frame: sent once caught up
+  bool wholeOnly = false;    // full screen by whole factors only
   // The panel over the frame, if any, and where a panel came or went since the last present.
   const Image* panel = nullptr;
   Rect panelAt;
@@ -77,6 +86,15 @@ std::optional<bool> ManagerFullScreenChanged(const SDL_Event& e);
 SDL_Surface* X11FrameSurface(SDL_Window* window, bool* fresh);
 // Sends that block of the surface to the window, without waiting for the server.
 void X11SendFrame(const Rect& block);
+// Pictures the X server holds a copy of, at their own size, for the frames whose background
+// changes: it puts such a frame's plain parts on screen from its copy, with nothing to draw or
+// copy here first. A few at most are held, the least recently used given up for a new one.
+bool X11HoldsPicture(const Picture& picture);
+// Hands the server a copy of the picture; nothing where frames do not go through shared memory.
+// Only its part (picture pixels) is held: the part that frames can show.
+void X11HoldPicture(const Picture& picture, const Rect& part);
+// Puts part (picture pixels) of a held picture on the window with its corner at (x, y).
+void X11SendPicture(const Picture& picture, const Rect& part, int x, int y);
 // Sends what is buffered for the X server; nothing where there is no X connection.
 void FlushX11();
 // Waits for the X server's input, left milliseconds at most (without end if negative), and

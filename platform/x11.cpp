@@ -1,6 +1,6 @@
 // What only X11 gives the window: the window manager's full screen, read through Xlib, a sleep on
-// the X connection, and frames sent through shared memory without a wait. Used only where the
-// window is on X11.
+// the X connection, frames sent through shared memory without a wait, and background pictures
+// that the X server holds and puts on screen by itself. Used only where the window is on X11.
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+
+#include <array>
 
 #include "platform/window_state.h"
 
@@ -48,17 +50,19 @@ struct SharedImage {
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
   GC gc = nullptr;
-  SurfacePtr surface;          // the image's pixels, for the copies
+  SurfacePtr surface;        // the image's pixels, for the copies
+  Visual* visual = nullptr;  // the window's, for the pictures handed to the server
+  unsigned depth = 0;
   unsigned long lastSent = 0;  // the request that sent the last frame
   bool reading = false;        // the server may still be reading it
 };
 SharedImage shared;
 int completionType = -1;  // the completion event's type, once MIT-SHM is known to work
 bool sharedRefused = false;
-bool attachFailed = false;
+bool requestFailed = false;
 
-int NoteAttachFailure(Display*, XErrorEvent*) {
-  attachFailed = true;
+int NoteRequestFailure(Display*, XErrorEvent*) {
+  requestFailed = true;
   return 0;
 }
 
@@ -108,23 +112,57 @@ bool MakeSharedImage(int width, int height) {
   }
   shared.segment.shmaddr = shared.image->data = static_cast<char*>(memory);
   shared.segment.readOnly = True;
-  attachFailed = false;
-  XErrorHandler previous = XSetErrorHandler(NoteAttachFailure);
+  requestFailed = false;
+  XErrorHandler previous = XSetErrorHandler(NoteRequestFailure);
   XShmAttach(x11Display, &shared.segment);
   XSync(x11Display, False);
   XSetErrorHandler(previous);
-  if (attachFailed) {
+  if (requestFailed) {
     shared.image->data = nullptr;
     XDestroyImage(shared.image);
     shmdt(memory);
     shared.image = nullptr;
     return false;
   }
-  if (shared.gc == nullptr) shared.gc = XCreateGC(x11Display, x11Window, 0, nullptr);
+  if (shared.gc == nullptr) {
+    // A copy from a held picture would otherwise be answered with an event each time.
+    XGCValues values{};
+    values.graphics_exposures = False;
+    shared.gc = XCreateGC(x11Display, x11Window, GCGraphicsExposures, &values);
+  }
+  shared.visual = window.visual;
+  shared.depth = static_cast<unsigned>(window.depth);
   shared.surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(
       memory, width, height, 32, shared.image->bytes_per_line, SDL_PIXELFORMAT_XRGB8888));
   completionType = XShmGetEventBase(x11Display) + ShmCompletion;
   return shared.surface != nullptr;
+}
+
+// The pictures the server holds: each as a pixmap of its part that frames show.
+struct HeldPicture {
+  Picture picture;
+  Rect part;
+  Pixmap pixmap = 0;
+  unsigned long used = 0;  // when last shown, in uses
+};
+std::array<HeldPicture, 4> held;
+unsigned long heldUses = 0;
+bool holdRefused = false;  // the server could not make room for one: none is asked for again
+
+HeldPicture* Held(const Picture& picture) {
+  if (!picture) return nullptr;
+  for (HeldPicture& h : held) {
+    if (h.pixmap != 0 && h.picture == picture) return &h;
+  }
+  return nullptr;
+}
+
+void DropHeldPictures() {
+  for (HeldPicture& h : held) {
+    if (h.pixmap != 0 && x11Display != nullptr) XFreePixmap(x11Display, h.pixmap);
+    h = HeldPicture{};
+  }
+  holdRefused = false;
 }
 
 // The server's word that it has read a frame from the image.
@@ -174,6 +212,56 @@ void X11SendFrame(const Rect& block) {
   shared.reading = true;
 }
 
+bool X11HoldsPicture(const Picture& picture) {
+  return shared.image != nullptr && Held(picture) != nullptr;
+}
+
+void X11HoldPicture(const Picture& picture, const Rect& part) {
+  if (shared.image == nullptr || holdRefused || !picture || Held(picture) != nullptr) return;
+  const Rect p = Intersect(part, picture->Bounds());
+  if (p.Empty()) return;
+  HeldPicture* slot = &held[0];
+  for (HeldPicture& h : held) {
+    if (h.used < slot->used) slot = &h;
+  }
+  if (slot->pixmap != 0) XFreePixmap(x11Display, slot->pixmap);
+  *slot = HeldPicture{};
+  // The picture's rows as they are: the shared image's layout, which the server was found to keep.
+  XImage* image = XCreateImage(
+      x11Display, shared.visual, shared.depth, ZPixmap, 0,
+      const_cast<char*>(reinterpret_cast<const char*>(&picture->At(p.x, p.y))),
+      static_cast<unsigned>(p.width), static_cast<unsigned>(p.height), 32, picture->width * 4);
+  if (image == nullptr) return;
+  requestFailed = false;
+  XErrorHandler previous = XSetErrorHandler(NoteRequestFailure);
+  const Pixmap pixmap = XCreatePixmap(x11Display, x11Window, static_cast<unsigned>(p.width),
+                                      static_cast<unsigned>(p.height), shared.depth);
+  XPutImage(x11Display, pixmap, shared.gc, image, 0, 0, 0, 0, static_cast<unsigned>(p.width),
+            static_cast<unsigned>(p.height));
+  XSync(x11Display, False);  // a server short of memory says so here, not by ending the game
+  XSetErrorHandler(previous);
+  image->data = nullptr;
+  XDestroyImage(image);
+  if (requestFailed) {
+    XFreePixmap(x11Display, pixmap);
+    XSync(x11Display, False);
+    holdRefused = true;
+    return;
+  }
+  *slot = HeldPicture{picture, p, pixmap, ++heldUses};
+}
+
+void X11SendPicture(const Picture& picture, const Rect& part, int x, int y) {
+  HeldPicture* h = Held(picture);
+  if (h == nullptr) return;
+  const Rect p = Intersect(part, h->part);
+  if (p.Empty()) return;
+  XCopyArea(x11Display, h->pixmap, x11Window, shared.gc, p.x - h->part.x, p.y - h->part.y,
+            static_cast<unsigned>(p.width), static_cast<unsigned>(p.height), x + p.x - part.x,
+            y + p.y - part.y);
+  h->used = ++heldUses;
+}
+
 void FollowX11(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -189,6 +277,7 @@ void FollowX11(SDL_Window* window) {
 
 void StopFollowingX11() {
   if (x11Display != nullptr) {
+    DropHeldPictures();
     DropSharedImage();
     if (shared.gc != nullptr) XFreeGC(x11Display, shared.gc);
   }

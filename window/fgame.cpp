@@ -263,9 +263,13 @@ Event TickOf(TimerId timer) {
 
 void StartTimer(TimerId timer) { platform::StartTimer(timer, MonotonicMillis()); }
 
-void ShowDisplay(const std::vector<Rect>& changed) {
-  ShowFrame(pShow.image, pBuffer.image, pShow.area, changed);
+void ShowDisplay(const std::vector<Rect>& changed, const Picture& newBackground) {
+  ShowFrame(pShow.image, pBuffer.image, pShow.area, changed, newBackground);
 }
+
+bool ShowBackdrop(const Backdrop& backdrop) { return platform::ShowBackdrop(pShow.area, backdrop); }
+
+void CatchUpDisplay() { CatchUpFrame(pBuffer.image, pShow.area); }
 
 namespace {
 

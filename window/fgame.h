@@ -116,7 +116,14 @@ void StartTimer(platform::TimerId timer);
 // A new frame is on the back buffer: the display shows its top-left block in its drawing area
 // (inside pShow's edge), on screen at once, without waiting for the screen's refresh. Only the
 // buffer's rectangles in changed are new; with none, nothing is sent.
-void ShowDisplay(const std::vector<platform::Rect>& changed);
+// A frame with a new background picture names it. Its plain parts (the buffer's rectangles that
+// show nothing but the picture) may go on screen first, from the window's own copy of the
+// picture: where ShowBackdrop answers true, the ShowDisplay that follows leaves them out, and
+// CatchUpDisplay follows once the buffer holds them too (platform/video.h).
+void ShowDisplay(const std::vector<platform::Rect>& changed,
+                 const platform::Picture& newBackground = nullptr);
+bool ShowBackdrop(const platform::Backdrop& backdrop);
+void CatchUpDisplay();
 
 // Closes the window, which ends the program: the timers stop, and the next event is Closed. In a
 // replay, the game's close (Escape in the recorded run) ends the replay instead.

@@ -174,6 +174,50 @@ def steam(root, checks):
         s.attempts(checks, body)
 
 
+def steam_again(root, checks):
+    # The second steam and the sauna after it go out through the X server's own copies of their
+    # pictures (it is handed one after a picture's first frame): they show as the first did, and
+    # what the window keeps of them is the same, which an expose puts back.
+    def throw_until(g, watch, checks, matches, what):
+        # One or two ticks of Space each: the bucket stays full, and the heat in range.
+        began, released = hold(g, ["space"], 0.015)
+        shown = watch.wait_for(lambda c: matches(c[0]), 1.5, since=began)
+        watch.spoiled_if_lost_before(released)
+        return checks.that(shown is not None, "no %s after Space" % what)
+
+    def body(g, checks):
+        watch = g.watch([BG_POINTS[0]], 8)
+        if not throw_until(g, watch, checks, is_steam, "steam"):
+            return
+        if not checks.that(watch.wait_for(lambda c: is_sauna(c[0]), 3) is not None,
+                           "the first steam did not end"):
+            return
+        if not throw_until(g, watch, checks, is_steam, "second steam"):
+            return
+        first = g.shot()
+        check_sauna_scene(checks, first, ("steam", is_steam), "second steam")
+        # Unmapped and mapped again, the window is exposed: the game puts back what it keeps.
+        g.x.xdo("windowunmap", "--sync", g.window)
+        g.x.xdo("windowmap", "--sync", g.window)
+        time.sleep(0.1)
+        again = g.shot()
+        watch.spoiled_if_lost_before(time.monotonic())
+        band = (EDGE + 480) * first.width * 3  # above the readouts, which the cooling may change
+        differ = sum(1 for i in range(0, band, 3) if first.data[i:i + 3] != again.data[i:i + 3])
+        checks.that(differ == 0, "after an expose %d pixels above the bottom band differ" % differ)
+        check_sauna_scene(checks, again, ("steam", is_steam), "second steam, exposed")
+        watch = g.watch([BG_POINTS[0]], 3)  # the last one ended with the window unmapped
+        ended = watch.wait_for(lambda c: is_sauna(c[0]), 2)
+        if checks.that(ended is not None, "the second steam did not end"):
+            check_sauna_scene(checks, g.shot(), ("sauna", is_sauna), "after the second steam")
+        if checks.failures:
+            first.save("steam_again")
+            again.save("steam_again_exposed")
+
+    with Session(root) as s:
+        s.attempts(checks, body)
+
+
 def whisk(root, checks):
     # A held longer than the whisk's half second: it shows all along, then ends half a second
     # after the release. Its mask's clear half shows the sauna.
@@ -619,7 +663,7 @@ def no_display(root, checks):
         checks.that(err == expected, "DISPLAY=%s: stderr %r, not %r" % (display, err, expected))
 
 
-CASES = {f.__name__: f for f in (window, first_frame, steam, whisk, swim, water, cold_loss,
+CASES = {f.__name__: f for f in (window, first_frame, steam, steam_again, whisk, swim, water, cold_loss,
                                  quit_running, missing_picture, no_sounds, no_display)}
 
 if __name__ == "__main__":

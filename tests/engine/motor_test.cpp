@@ -143,6 +143,9 @@ TEST_F(FrameTest, AFrameLikeTheLastIsNeitherDrawnNorSent) {
   EXPECT_EQ(fGame::pBuffer.image.At(400, 100), 0x010203u) << "and none was drawn again";
 }
 
+// Also where the window holds the background pictures and puts a new one's plain rows itself,
+// before the rest is drawn: the screen and the buffer end the same, and what the window's copy
+// took in from the buffer is what the screen showed.
 TEST_F(FrameTest, ChangedFramesEndAsIfDrawnFromScratch) {
   const std::vector<std::vector<Step>> runs = {
       {{90, 3, 0, false, "sauna.jpg"}, {91, 3, 2, false, "sauna.jpg"}},     // needle, points
@@ -152,15 +155,36 @@ TEST_F(FrameTest, ChangedFramesEndAsIfDrawnFromScratch) {
       {{95, 3, 4, true, "saunah.jpg"},
        {95, 3, 4, true, "sauna.jpg"},
        {58, 3, 6, true, "sauna.jpg"}},
+      {{90, 3, 0, false, "sauna.jpg"},  // steam, its end, steam again, each with the readouts new
+       {93, 3, 1, true, "saunah.jpg"},
+       {92, 3, 1, false, "sauna.jpg"},
+       {97, 2, 2, true, "saunah.jpg"}},
   };
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    SCOPED_TRACE(i);
-    Boot();
-    for (const Step& step : runs[i]) Draw(step);
-    const Image incremental = fake::os.screen;
-    Boot();  // fresh surfaces: the last step drawn from scratch
-    Draw(runs[i].back());
-    ASSERT_EQ(incremental.pixels, fake::os.screen.pixels);
+  for (const bool held : {false, true}) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "run " << i << (held ? ", pictures held" : ""));
+      Boot();
+      fake::os.holdsPictures = held;
+      for (const Step& step : runs[i]) Draw(step);
+      const Image incremental = fake::os.screen;
+      const Image buffer = fGame::pBuffer.image;
+      const int catchUps = fake::os.catchUps;
+      const int mismatches = fake::os.plainMismatches;
+      Boot();  // fresh surfaces: the last step drawn from scratch
+      Draw(runs[i].back());
+      ASSERT_EQ(incremental.pixels, fake::os.screen.pixels);
+      for (int y = 0; y < 596; ++y) {
+        for (int x = 0; x < 796; ++x) {
+          ASSERT_EQ(buffer.At(x, y), fGame::pBuffer.image.At(x, y))
+              << "buffer at " << x << "," << y;
+        }
+      }
+      EXPECT_EQ(mismatches, 0);
+      // Each new background after the first frame leaves its plain rows to the window.
+      const bool newBackground =
+          runs[i][0].background != runs[i].back().background || runs[i].size() > 2;
+      EXPECT_EQ(catchUps > 0, held && newBackground);
+    }
   }
 }
 

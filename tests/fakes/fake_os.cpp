@@ -77,18 +77,47 @@ void CloseGameWindow() { os.windowOpen = false; }
 void SetFullScreen(bool on) { os.fullScreen = on; }
 bool FullScreen() { return os.fullScreen; }
 
-void ShowFrame(const Image& client, const Image& content, const Rect& at,
-               const std::vector<Rect>& changed) {
-  ++os.framesShown;
-  if (os.screen.Empty()) os.screen = client;
+namespace {
+
+// Puts the rectangles of image (image coordinates, cut to the drawing area at `at`) on the screen.
+bool Put(const Image& image, const Rect& at, const std::vector<Rect>& rects) {
   bool sent = false;
-  for (const Rect& rect : changed) {
-    const Rect r = Intersect(Intersect(rect, Rect{0, 0, at.width, at.height}), content.Bounds());
+  for (const Rect& rect : rects) {
+    const Rect r = Intersect(Intersect(rect, Rect{0, 0, at.width, at.height}), image.Bounds());
     for (int y = r.y; y < r.y + r.height; ++y)
-      std::copy_n(&content.At(r.x, y), r.width, &os.screen.At(at.x + r.x, at.y + y));
+      std::copy_n(&image.At(r.x, y), r.width, &os.screen.At(at.x + r.x, at.y + y));
     sent = sent || !r.Empty();
   }
-  os.framesSent += sent;
+  return sent;
+}
+
+}  // namespace
+
+void ShowFrame(const Image& client, const Image& content, const Rect& at,
+               const std::vector<Rect>& changed, const Picture&) {
+  ++os.framesShown;
+  if (os.screen.Empty()) os.screen = client;
+  // What the server put of a backdrop counts with the rest of the frame.
+  os.framesSent += Put(content, at, changed) || !os.plainOwed.empty();
+}
+bool ShowBackdrop(const Rect& at, const Backdrop& backdrop) {
+  // As a server holding the picture puts it: from the picture itself, before the frame.
+  if (!os.holdsPictures || !backdrop.picture || os.screen.Empty()) return false;
+  Put(*backdrop.picture, at, backdrop.plain);
+  os.plainOwed = backdrop.plain;
+  return true;
+}
+void CatchUpFrame(const Image& content, const Rect& at) {
+  // What the window's own copy takes in must be what the screen already shows there.
+  for (const Rect& r : os.plainOwed) {
+    for (int y = r.y; y < r.y + r.height; ++y) {
+      for (int x = r.x; x < r.x + r.width; ++x) {
+        if (content.At(x, y) != os.screen.At(at.x + x, at.y + y)) ++os.plainMismatches;
+      }
+    }
+  }
+  ++os.catchUps;
+  os.plainOwed.clear();
 }
 void ShowPanel(const Image* panel, const Rect& at) {
   ++os.panelsShown;

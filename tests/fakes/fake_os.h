@@ -26,10 +26,16 @@ struct Os {
   int framesShown = 0;              // every ShowFrame: one a present
   int framesSent = 0;               // those that changed a pixel on screen
   platform::Image screen;           // what the window shows, composed as the real one composes it
-  int soundsStopped = 0;            // every StopWave
-  bool soundResting = false;        // RestSound, and no WakeSound since
-  bool soundPaused = false;         // the last PauseSound
-  bool soundMuted = false;          // the last MuteSound
+  // The window holds every background picture and puts a new one's plain parts itself, as an X
+  // server holding it does; what it put there waits for the buffer to catch up.
+  bool holdsPictures = false;
+  std::vector<platform::Rect> plainOwed;
+  int catchUps = 0;           // every CatchUpFrame
+  int plainMismatches = 0;    // pixels the buffer caught up with that differ from the screen's
+  int soundsStopped = 0;      // every StopWave
+  bool soundResting = false;  // RestSound, and no WakeSound since
+  bool soundPaused = false;   // the last PauseSound
+  bool soundMuted = false;    // the last MuteSound
   bool fullScreen = false;
   bool wholeOnly = false;  // the window was opened for whole factors only
   bool windowOpen = false;
