@@ -591,9 +591,11 @@ int Answer() {
     Fail(2, "answer needs a TrueColor visual of 24 or 32 bits");
   const Masks masks{visual->red_mask, visual->green_mask, visual->blue_mask};
 
-  int major = 0, minor = 0;
+  // Asked by name first: Xlib's own query complains on stderr of a missing extension.
+  int opcode = 0, eventBase = 0, errorBase = 0, major = 0, minor = 0;
   Bool pixmaps = False;
-  const bool shm = XShmQueryVersion(display, &major, &minor, &pixmaps) != 0;
+  const bool shm = XQueryExtension(display, "MIT-SHM", &opcode, &eventBase, &errorBase) &&
+                   XShmQueryVersion(display, &major, &minor, &pixmaps);
   Picture pictures[2];
   for (Picture& picture : pictures) {
     picture.image = shm ? SharedImage(visual, depth, &picture.shm) : nullptr;
