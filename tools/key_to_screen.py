@@ -58,7 +58,8 @@ def window_of(env, pid=None, timeout=10, title="Kiuvola 2004", proc=None):
         if proc is not None and proc.poll() is not None:
             break
         time.sleep(0.05)
-    raise SystemExit("the window %r did not show" % title)
+    raise SystemExit("the window of process %d did not show" % pid if pid
+                     else "the window %r did not show" % title)
 
 
 def percentile(values, p):
