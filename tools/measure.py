@@ -12,7 +12,8 @@ the shipped pictures:
   seconds, in play, paused (--paused) and lost after a throw and a whisk (so that the steam and
   whisk timers run on), with SDL's dummy sound driver and with the machine's own sound or none;
 - key to screen (tools/key_to_screen.py): Space at a random moment in the tick until the steam
-  picture shows, median, 90th percentile and worst;
+  picture shows, median, 90th percentile and worst; and the same, under the same X server, of a
+  reference client that answers at once with one ready picture (the floor of the display chain);
 - --timedemo of a shipped demo (tests/demos/), as fast as it goes: its microseconds a tick, and
   that as a multiple of the reference load's processor time for one copy of the back buffer.
 
@@ -260,8 +261,9 @@ def main():
         print("wake-ups a second (main + other threads), %s: %s"
               % (label, ", ".join(figures)), flush=True)
 
-    print("key to screen:", key_to_screen.summary(
-        *key_to_screen.measure(args.build, args.game_args, args.samples, SCREEN)), flush=True)
+    floor, game = key_to_screen.measure_both(args.build, args.game_args, args.samples, SCREEN)
+    print("key to screen:", key_to_screen.summary(*game), flush=True)
+    print("key to screen, reference answerer:", key_to_screen.summary(*floor), flush=True)
 
     for name, playing in (("left alone after a loss", False), ("playing", True)):
         used, ref, alive = cost(args.build, args.game_args, args.seconds, playing)

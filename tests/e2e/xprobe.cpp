@@ -35,15 +35,30 @@
 //                                     for the first drawing request after which its pixel at X,Y
 //                                     is no longer RRGGBB; prints "map T" and "frame T"
 //                                     (CLOCK_MONOTONIC), or "timeout"
+//   xprobe answer                     the floor under key to screen: an 800 x 600 window titled
+//                                     "key-to-screen reference" that answers a press of Space
+//                                     with one whole second picture and F2 with the first, each
+//                                     a single put of the 796 x 596 block at (2,2) from shared
+//                                     memory (plain XPutImage without MIT-SHM, said on stderr),
+//                                     and flushed at once. It only ever blocks on its
+//                                     connection: no clock, no timer. Ends, status 0, on
+//                                     WM_DELETE_WINDOW, on its window being destroyed or on
+//                                     SIGTERM
 //
 // Exit status 0 on success, 2 on bad use, 3 when the window is gone or the display cannot be
 // opened.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -465,11 +480,193 @@ int First(double seconds, int width, int height, const char* point, const char* 
   return 1;
 }
 
+// ---- the reference answerer -----------------------------------------------------------------
+
+constexpr int kAnswerWidth = 800, kAnswerHeight = 600;
+constexpr int kBlockX = 2, kBlockY = 2, kBlockWidth = 796, kBlockHeight = 596;
+
+// A pixel value of the visual for an 8-bit colour, each channel scaled to its mask.
+unsigned long PixelOf(unsigned r, unsigned g, unsigned b, const Masks& m) {
+  const auto scale = [](unsigned value, unsigned long mask) -> unsigned long {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const unsigned long max = mask >> shift;
+    return ((value * max + 127) / 255) << shift;
+  };
+  return scale(r, m.red) | scale(g, m.green) | scale(b, m.blue);
+}
+
+// The two pictures: gradients running opposite ways over a dark and a light blue, so that they
+// differ at every pixel in blue alone, whatever the red and green give.
+void FillPicture(XImage* image, int which, const Masks& masks) {
+  for (int y = 0; y < kBlockHeight; ++y) {
+    for (int x = 0; x < kBlockWidth; ++x) {
+      const unsigned across = static_cast<unsigned>(x * 255 / (kBlockWidth - 1));
+      const unsigned down = static_cast<unsigned>(y * 255 / (kBlockHeight - 1));
+      const unsigned long pixel = which == 0 ? PixelOf(across, down, 48, masks)
+                                             : PixelOf(255 - down, 255 - across, 208, masks);
+      XPutPixel(image, x, y, pixel);
+    }
+  }
+}
+
+struct Picture {
+  XImage* image = nullptr;
+  XShmSegmentInfo shm{};
+  bool shared = false;
+};
+
+// A picture in shared memory with the X server, or nullptr when the server will not share it
+// (no MIT-SHM, another machine's server, a refused segment).
+XImage* SharedImage(Visual* visual, int depth, XShmSegmentInfo* shm) {
+  XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+                                  shm, kBlockWidth, kBlockHeight);
+  if (image == nullptr) return nullptr;
+  shm->shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * kBlockHeight,
+                      IPC_CREAT | 0600);
+  if (shm->shmid < 0) {
+    XDestroyImage(image);
+    return nullptr;
+  }
+  void* memory = shmat(shm->shmid, nullptr, 0);
+  // Marked for removal now: it goes when both this process and the server have let it go.
+  shmctl(shm->shmid, IPC_RMID, nullptr);
+  if (memory == reinterpret_cast<void*>(-1)) {
+    XDestroyImage(image);
+    return nullptr;
+  }
+  shm->shmaddr = image->data = static_cast<char*>(memory);
+  shm->readOnly = True;
+  xError = false;
+  XShmAttach(display, shm);
+  XSync(display, False);
+  if (xError) {
+    shmdt(memory);
+    image->data = nullptr;
+    XDestroyImage(image);
+    return nullptr;
+  }
+  return image;
+}
+
+XImage* PlainImage(Visual* visual, int depth) {
+  XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                               kBlockWidth, kBlockHeight, 32, 0);
+  if (image == nullptr) Fail(3, "cannot make a picture");
+  image->data = static_cast<char*>(
+      std::malloc(static_cast<std::size_t>(image->bytes_per_line) * kBlockHeight));
+  if (image->data == nullptr) Fail(3, "cannot make a picture");
+  return image;
+}
+
+void Show(Window window, GC gc, const Picture& picture) {
+  if (picture.shared)
+    XShmPutImage(display, window, gc, picture.image, 0, 0, kBlockX, kBlockY, kBlockWidth,
+                 kBlockHeight, False);
+  else
+    XPutImage(display, window, gc, picture.image, 0, 0, kBlockX, kBlockY, kBlockWidth,
+              kBlockHeight);
+  XFlush(display);
+}
+
+[[noreturn]] void OnTerm(int) { _exit(0); }
+
+int OnIoError(Display*) {
+  std::fprintf(stderr, "xprobe: the display connection closed\n");
+  _exit(3);
+}
+
+int Answer() {
+  XSetIOErrorHandler(OnIoError);
+  struct sigaction term {};
+  term.sa_handler = OnTerm;
+  sigemptyset(&term.sa_mask);
+  sigaction(SIGTERM, &term, nullptr);
+
+  const int screen = DefaultScreen(display);
+  Visual* visual = DefaultVisual(display, screen);
+  const int depth = DefaultDepth(display, screen);
+  if (visual->c_class != TrueColor || (depth != 24 && depth != 32))
+    Fail(2, "answer needs a TrueColor visual of 24 or 32 bits");
+  const Masks masks{visual->red_mask, visual->green_mask, visual->blue_mask};
+
+  // Asked by name first: Xlib's own query complains on stderr of a missing extension.
+  int opcode = 0, eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  Bool pixmaps = False;
+  const bool shm = XQueryExtension(display, "MIT-SHM", &opcode, &eventBase, &errorBase) &&
+                   XShmQueryVersion(display, &major, &minor, &pixmaps);
+  Picture pictures[2];
+  for (Picture& picture : pictures) {
+    picture.image = shm ? SharedImage(visual, depth, &picture.shm) : nullptr;
+    picture.shared = picture.image != nullptr;
+    if (!picture.shared) picture.image = PlainImage(visual, depth);
+  }
+  if (!pictures[0].shared || !pictures[1].shared)
+    std::fprintf(stderr, "xprobe: %s; answering with plain XPutImage\n",
+                 shm ? "the X server refused shared memory" : "no MIT-SHM");
+  for (int i = 0; i < 2; ++i) FillPicture(pictures[i].image, i, masks);
+
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = PixelOf(212, 208, 200, masks);
+  attributes.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
+  const Window window =
+      XCreateWindow(display, RootWindow(display, screen), 0, 0, kAnswerWidth, kAnswerHeight, 0,
+                    depth, InputOutput, visual, CWBackPixel | CWEventMask, &attributes);
+  const char* title = "key-to-screen reference";
+  XStoreName(display, window, title);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                  XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title),
+                  static_cast<int>(std::strlen(title)));
+  XSizeHints* hints = XAllocSizeHints();
+  hints->flags = PMinSize | PMaxSize;
+  hints->min_width = hints->max_width = kAnswerWidth;
+  hints->min_height = hints->max_height = kAnswerHeight;
+  XSetWMNormalHints(display, window, hints);
+  XFree(hints);
+  Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(display, window, &deleteWindow, 1);
+  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  GC gc = XCreateGC(display, window, 0, nullptr);
+  XMapWindow(display, window);
+  XFlush(display);
+
+  int shown = 0;
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    switch (event.type) {
+      case KeyPress: {
+        const KeySym key = XLookupKeysym(&event.xkey, 0);
+        if (key == XK_space || key == XK_F2) {
+          shown = key == XK_space ? 1 : 0;
+          Show(window, gc, pictures[shown]);
+        }
+        break;
+      }
+      case Expose:
+        if (event.xexpose.count == 0) Show(window, gc, pictures[shown]);
+        break;
+      case ClientMessage:
+        if (event.xclient.message_type == protocols &&
+            static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
+          return 0;
+        break;
+      case DestroyNotify:
+        if (event.xdestroywindow.window == window) return 0;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2)
-    Fail(2, "usage: xprobe shot|watch|frames|hold|close|maps|fullscreen|keytime|first ...");
+    Fail(2, "usage: xprobe shot|watch|frames|hold|close|maps|fullscreen|keytime|first|answer ...");
   display = XOpenDisplay(nullptr);
   if (display == nullptr) Fail(3, "cannot open the display");
   XSetErrorHandler(OnXError);
@@ -489,5 +686,6 @@ int main(int argc, char** argv) {
     return FullScreen(ParseWindow(argv[2]), std::string(argv[3]) == "on");
   if (verb == "first" && argc == 7)
     return First(ParseSeconds(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
+  if (verb == "answer" && argc == 2) return Answer();
   Fail(2, "bad arguments");
 }
