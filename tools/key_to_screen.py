@@ -5,8 +5,10 @@ is read until it shows the steam picture; F2 then starts a new game for the next
 
 Beside it, under the same X server and with the same probe and point, the floor of that chain: a
 reference client (xprobe answer) that answers Space at once with one shared-memory put of a ready
-796 x 596 picture. The game's figures less the reference's are the game's own share; the rest is
-the X server's copy, the hand-offs between processes and the probe's polling.
+796 x 596 picture; the rest of it is the X server's copy, the hand-offs between processes and the
+probe's polling. Then the same reference answering on the next 10 ms tick of the clock, as a
+program does that reads its keys once a tick: the floor for the game. The game's figures less
+that one's are the game's own share.
 
 Usage: tools/key_to_screen.py [--build DIR] [--samples N] [--all] [-- GAME OPTIONS...]
 Needs a build with -DKIUVOLA_TESTS=ON (for xprobe). Prints the median, the 90th percentile and
@@ -70,14 +72,20 @@ def percentile(values, p):
 REFERENCE_TITLE = "key-to-screen reference"  # the window of xprobe answer
 
 
-def keytime(build, display, game_args=(), samples=300, reference=False):
-    """Key to screen on the X server at display: of the game, or of the reference answerer. The
-    times in ms, and the number of samples that saw no change."""
+TICK_MS = 10  # the game's main tick
+
+
+def keytime(build, display, game_args=(), samples=300, reference=False, tick=None):
+    """Key to screen on the X server at display: of the game, or of the reference answerer (on
+    the next tick of tick ms, if given). The times in ms, and the number of samples that saw no
+    change."""
     env = environment(display, "dummy")
     xprobe = os.path.join(build, "tests", "e2e", "xprobe")
     if reference:
         # Its stderr is passed on: it says there when it cannot use shared memory.
         program, title, stderr = [xprobe, "answer"], REFERENCE_TITLE, None
+        if tick:
+            program.append(str(tick))
     else:
         program, title = [os.path.join(build, "kiuvola2004"), *game_args], "Kiuvola 2004"
         stderr = subprocess.DEVNULL
@@ -109,13 +117,15 @@ def measure(build, game_args=(), samples=300, screen="1024x768", reference=False
 
 
 def measure_both(build, game_args=(), samples=300, screen="1024x768"):
-    """The reference answerer's and then the game's key to screen, one after the other under one
-    private Xvfb: ((times, misses) of the reference, (times, misses) of the game)."""
+    """The reference answerer's key to screen, at once and on a tick, and then the game's, one
+    after the other under one private Xvfb: ((times, misses) of the reference at once, the same on
+    a tick, (times, misses) of the game)."""
     server, display = xvfb.start(size=screen)
     try:
         floor = keytime(build, display, game_args, samples, reference=True)
+        ticked = keytime(build, display, game_args, samples, reference=True, tick=TICK_MS)
         game = keytime(build, display, game_args, samples)
-        return floor, game
+        return floor, ticked, game
     finally:
         xvfb.stop(server)
 
@@ -129,12 +139,14 @@ def summary(times, misses):
 
 
 def share(game, floor):
-    """The game's median and p90 less the reference's: the game's own share of key to screen."""
+    """The game's median and p90 less a reference's: the game's own share of key to screen."""
     if not game or not floor:
         return "not known (a side saw no change)"
-    return ("median %.1f ms, p90 %.1f ms"
-            % (statistics.median(game) - statistics.median(floor),
-               percentile(game, 90) - percentile(floor, 90)))
+    def tenths(v):
+        return ("%.1f" % v).replace("-0.0", "0.0")
+    return ("median %s ms, p90 %s ms"
+            % (tenths(statistics.median(game) - statistics.median(floor)),
+               tenths(percentile(game, 90) - percentile(floor, 90))))
 
 
 def main():
@@ -144,12 +156,14 @@ def main():
     parser.add_argument("--all", action="store_true", help="print every sample too, sorted")
     parser.add_argument("game_args", nargs="*")
     args = parser.parse_args()
-    floor, game = measure_both(args.build, args.game_args, args.samples)
-    for label, (times, misses) in (("reference", floor), ("game", game)):
-        print("key to screen, %-9s %s" % (label + ":", summary(times, misses)))
+    floor, ticked, game = measure_both(args.build, args.game_args, args.samples)
+    for label, (times, misses) in (("reference at once", floor),
+                                   ("reference on a %d ms tick" % TICK_MS, ticked),
+                                   ("game", game)):
+        print("key to screen, %-27s %s" % (label + ":", summary(times, misses)))
         if args.all:
             print("  every sample, ms:", " ".join("%.3f" % t for t in sorted(times)))
-    print("the game's own share:", share(game[0], floor[0]))
+    print("the game's own share, beyond the reference on a tick:", share(game[0], ticked[0]))
 
 
 if __name__ == "__main__":

@@ -261,9 +261,12 @@ def main():
         print("wake-ups a second (main + other threads), %s: %s"
               % (label, ", ".join(figures)), flush=True)
 
-    floor, game = key_to_screen.measure_both(args.build, args.game_args, args.samples, SCREEN)
+    floor, ticked, game = key_to_screen.measure_both(args.build, args.game_args, args.samples,
+                                                     SCREEN)
     print("key to screen:", key_to_screen.summary(*game), flush=True)
-    print("key to screen, reference answerer:", key_to_screen.summary(*floor), flush=True)
+    print("key to screen, reference answerer at once:", key_to_screen.summary(*floor), flush=True)
+    print("key to screen, reference answerer on a %d ms tick:" % key_to_screen.TICK_MS,
+          key_to_screen.summary(*ticked), flush=True)
 
     for name, playing in (("left alone after a loss", False), ("playing", True)):
         used, ref, alive = cost(args.build, args.game_args, args.seconds, playing)

@@ -35,7 +35,7 @@
 //                                     for the first drawing request after which its pixel at X,Y
 //                                     is no longer RRGGBB; prints "map T" and "frame T"
 //                                     (CLOCK_MONOTONIC), or "timeout"
-//   xprobe answer                     the floor under key to screen: an 800 x 600 window titled
+//   xprobe answer [TICK]              the floor under key to screen: an 800 x 600 window titled
 //                                     "key-to-screen reference" that answers a press of Space
 //                                     with one whole second picture and F2 with the first, each
 //                                     a single put of the 796 x 596 block at (2,2) from shared
@@ -43,7 +43,9 @@
 //                                     and flushed at once. It only ever blocks on its
 //                                     connection: no clock, no timer. Ends, status 0, on
 //                                     WM_DELETE_WINDOW, on its window being destroyed or on
-//                                     SIGTERM
+//                                     SIGTERM. With TICK (milliseconds), each answer waits for
+//                                     the next multiple of TICK ms of CLOCK_MONOTONIC: the floor
+//                                     for a program that reads its keys once a tick
 //
 // Exit status 0 on success, 2 on bad use, 3 when the window is gone or the display cannot be
 // opened.
@@ -60,6 +62,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -577,7 +580,18 @@ int OnIoError(Display*) {
   _exit(3);
 }
 
-int Answer() {
+// Sleeps to the next whole multiple of tick milliseconds of the monotonic clock.
+void SleepToTick(long tick) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  const long long next = (ms / tick + 1) * tick;
+  const timespec until{static_cast<time_t>(next / 1000), static_cast<long>(next % 1000) * 1000000};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+int Answer(long tick) {
   XSetIOErrorHandler(OnIoError);
   struct sigaction term {};
   term.sa_handler = OnTerm;
@@ -641,6 +655,7 @@ int Answer() {
         const KeySym key = XLookupKeysym(&event.xkey, 0);
         if (key == XK_space || key == XK_F2) {
           shown = key == XK_space ? 1 : 0;
+          if (tick > 0) SleepToTick(tick);
           Show(window, gc, pictures[shown]);
         }
         break;
@@ -686,6 +701,10 @@ int main(int argc, char** argv) {
     return FullScreen(ParseWindow(argv[2]), std::string(argv[3]) == "on");
   if (verb == "first" && argc == 7)
     return First(ParseSeconds(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
-  if (verb == "answer" && argc == 2) return Answer();
+  if (verb == "answer" && (argc == 2 || argc == 3)) {
+    const long tick = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 0;
+    if (argc == 3 && (tick <= 0 || tick > 1000)) Fail(2, "bad tick");
+    return Answer(tick);
+  }
   Fail(2, "bad arguments");
 }
