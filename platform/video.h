@@ -67,6 +67,7 @@ struct Backdrop {
 // CatchUpFrame is owed once it does: the window's own copy of the frame takes them in.
 bool ShowBackdrop(const Rect& at, const Backdrop& backdrop);
 void CatchUpFrame(const Image& content, const Rect& at);
+
 // A panel laid over the frame at `at` (client pixels), on the screen only, until another or none
 // (null) is given; the image must live as long. It goes on screen at once over the last frame.
 void ShowPanel(const Image* panel, const Rect& at);

@@ -20,11 +20,11 @@ BLOCK = (EDGE, EDGE, CLIENT_W - EDGE, CLIENT_H - EDGE)  # the part that the pict
 class Answerer:
     """xprobe answer under the test's X server, its window found and focused."""
 
-    def __init__(self, x, root):
+    def __init__(self, x, root, tick=None):
         self.x = x
         self.stderr_path = os.path.join(root, "answer.stderr")
         with open(self.stderr_path, "wb") as stderr:
-            self.proc = spawn([XPROBE, "answer"], env=x.env, stdin=subprocess.DEVNULL,
+            self.proc = spawn([XPROBE, "answer"] + ([str(tick)] if tick else []), env=x.env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=stderr)
         self.window = x.find_window(self.proc, title=REFERENCE_TITLE, stderr=self.stderr_text)
         x.xdo("windowfocus", "--sync", self.window)
@@ -63,12 +63,14 @@ def same_pixels(a, b, box):
     return sum(1 for y in range(y0, y1) for x in range(x0, x1) if a.at(x, y) == b.at(x, y))
 
 
-def answered(x, a, checks, where):
-    """Checks that keytime saw each of its three presses of Space answered."""
-    out = x.run(XPROBE, "keytime", a.window, "3", "402,102", "space", "F2", timeout=30).split("\n")
-    samples = [line for line in out if line.startswith("sample")]
-    checks.that(len(samples) == 3 and "miss" not in out,
-                "%s keytime saw %d answers of 3: %r" % (where, len(samples), out))
+def answered(x, a, checks, where, presses=3):
+    """Checks that keytime saw each of its presses of Space answered; answers the times in ms."""
+    out = x.run(XPROBE, "keytime", a.window, str(presses), "402,102", "space", "F2",
+                timeout=30).split("\n")
+    samples = [float(line.split()[1]) for line in out if line.startswith("sample")]
+    checks.that(len(samples) == presses and "miss" not in out,
+                "%s keytime saw %d answers of %d: %r" % (where, len(samples), presses, out))
+    return samples
 
 
 def answer(root, checks):
@@ -95,6 +97,17 @@ def answer(root, checks):
             checks.that("plain XPutImage" not in a.stderr_text(),
                         "the answers did not go through shared memory under Xvfb: %s"
                         % a.stderr_text())
+        finally:
+            a.close()
+
+        # On a tick of 100 ms each answer waits for the clock's next tick, 50 ms on average for a
+        # press at a random moment: eight such waits average 15 ms or more but once in 10,000 or
+        # so, and answers at once, a few milliseconds at most.
+        a = Answerer(x, root, tick=100)
+        try:
+            times = answered(x, a, checks, "on a tick of 100 ms,", presses=8)
+            checks.that(not times or sum(times) / len(times) >= 15,
+                        "on a tick of 100 ms the answers came at once: %s" % times)
         finally:
             a.close()
 
