@@ -243,7 +243,7 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   shown.panelDirty = Rect{};
   // Plain parts that did not stay as the server put them (a new surface, filled whole from the
   // content) go out again once the content holds them.
-  shown.plainResent = aroundPlain && (whole || shown.directFactor == 0);
+  shown.plainToResend = aroundPlain && (whole || shown.directFactor == 0);
   // A new background: the server is handed a copy once the frame has gone, so that the next frames
   // with it leave its plain parts to the server.
   if (newBackground && own != nullptr && fit.whole == 1 && !X11HoldsPicture(newBackground)) {
@@ -274,9 +274,9 @@ bool ShowBackdrop(const Rect& at, const Backdrop& backdrop) {
 }
 
 void CatchUpFrame(const Image& content, const Rect& at) {
-  if (shown.plainResent) {
+  if (shown.plainToResend) {
     const std::vector<Rect> again = std::exchange(shown.plainOwed, {});
-    shown.plainResent = false;
+    shown.plainToResend = false;
     if (shown.shownClient != nullptr) ShowFrame(*shown.shownClient, content, at, again);
     return;
   }

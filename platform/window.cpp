@@ -142,13 +142,15 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
                                       SDL_WINDOW_HIDDEN));
   if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
   shown.id = SDL_GetWindowID(shown.window.get());
-  // The game reads keys, never text: no key goes through the input method on its way.
-  SDL_StopTextInput();
   shown.frameShown = false;
   shown.surfaceFilled = nullptr;
   ForgetHeldKeys();
   SetIcon(wanted.iconPath);
-  if (IsDriver(SDL_GetCurrentVideoDriver(), "x11")) FollowX11(shown.window.get());
+  if (IsDriver(SDL_GetCurrentVideoDriver(), "x11")) {
+    FollowX11(shown.window.get());
+    // The game reads keys, never text: no key goes through the X input method on its way.
+    SDL_StopTextInput();
+  }
   // Asked for before the window is first shown, as F11 asks for it later, and only where it can
   // be granted.
   if (wanted.fullscreen) SetFullScreen(true);

@@ -35,8 +35,8 @@ struct WindowState {
   int directX = 0;
   int directY = 0;
   std::vector<Rect> plainOwed;
-  bool plainResent = false;  // they were covered again by the frame: sent once caught up
-  bool wholeOnly = false;    // full screen by whole factors only
+  bool plainToResend = false;  // they were covered again by the frame: sent once caught up
+  bool wholeOnly = false;      // full screen by whole factors only
   // The panel over the frame, if any, and where a panel came or went since the last present.
   const Image* panel = nullptr;
   Rect panelAt;

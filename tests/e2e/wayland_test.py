@@ -144,7 +144,9 @@ class WaylandSession(Session):
     game folder."""
 
     def __init__(self, root, size=(1024, 768), **folder_options):
-        super().__init__(root, size="%dx%d" % size, **folder_options)
+        # The X screen is a pixel wider and taller than Weston's window in its corner, so that the
+        # pointer can leave the window and come in again (below).
+        super().__init__(root, size="%dx%d" % (size[0] + 1, size[1] + 1), **folder_options)
         # No zenity on the way: SDL's message box on Wayland runs it, and the game's own report
         # window is what is tested.
         empty = os.path.join(root, "no-programs")
@@ -155,9 +157,13 @@ class WaylandSession(Session):
         except BaseException:
             self.x.close()
             raise
-        # Weston draws the pointer into its output: it waits in the corner, out of the way. Keys
-        # go to Weston's X window from the start.
-        self.x.xdo("mousemove", str(size[0] - 1), str(size[1] - 1))
+        # Weston draws the pointer into its output: it waits in the corner, out of the way. It
+        # comes into Weston's window from outside: Weston, mapped over the pointer, now and then
+        # follows none of its moves until it has seen it come in, and takes every click at the
+        # corner where its own pointer starts (its panel's terminal launcher). Keys go to Weston's
+        # X window from the start.
+        self.x.xdo("mousemove", str(size[0]), str(size[1]), "sleep", "0.1",
+                   "mousemove", str(size[0] - 1), str(size[1] - 1))
         self.weston.focus()
 
     def game(self, **options):
