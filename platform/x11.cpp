@@ -9,7 +9,9 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "platform/window_state.h"
 
@@ -22,24 +24,32 @@ Display* x11Display = nullptr;  // the X connection, where the display's events 
 // The window manager's full screen as last seen: only its changes count.
 bool managerFullScreen = false;
 
-// Whether the window manager holds the window in full screen now (_NET_WM_STATE).
-bool ManagerHoldsFullScreen() {
-  if (x11Display == nullptr) return false;
-  const Atom state = XInternAtom(x11Display, "_NET_WM_STATE", False);
-  const Atom full = XInternAtom(x11Display, "_NET_WM_STATE_FULLSCREEN", False);
+// A property of a window, as the 32-bit items of the given type that it holds (at most max):
+// none where it is not set, or is of another type.
+std::vector<unsigned long> PropertyItems(::Window window, const char* name, Atom wanted, long max) {
+  const Atom property = XInternAtom(x11Display, name, False);
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  bool held = false;
-  if (XGetWindowProperty(x11Display, x11Window, state, 0, 64, False, XA_ATOM, &type, &format,
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(x11Display, window, property, 0, max, False, wanted, &type, &format,
                          &count, &after, &data) == Success &&
       data != nullptr) {
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < count; ++i) held = held || atoms[i] == full;
+    // Xlib hands 32-bit items over as longs.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    if (type == wanted && format == 32) items.assign(values, values + count);
     XFree(data);
   }
-  return held;
+  return items;
+}
+
+// Whether the window manager holds the window in full screen now (_NET_WM_STATE).
+bool ManagerHoldsFullScreen() {
+  if (x11Display == nullptr) return false;
+  const Atom full = XInternAtom(x11Display, "_NET_WM_STATE_FULLSCREEN", False);
+  const std::vector<unsigned long> atoms = PropertyItems(x11Window, "_NET_WM_STATE", XA_ATOM, 64);
+  return std::find(atoms.begin(), atoms.end(), full) != atoms.end();
 }
 
 // The frame the X server reads from: an image in memory shared with it. SDL's own presenting
@@ -312,19 +322,9 @@ std::optional<bool> ManagerFullScreenChanged(const SDL_Event& e) {
 bool X11ManagerRunning() {
   if (x11Display == nullptr) return false;
   // A window manager that follows the desktop's conventions names its own window on the root.
-  const Atom check = XInternAtom(x11Display, "_NET_SUPPORTING_WM_CHECK", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool running = false;
-  if (XGetWindowProperty(x11Display, DefaultRootWindow(x11Display), check, 0, 1, False, XA_WINDOW,
-                         &type, &format, &count, &after, &data) == Success &&
-      data != nullptr) {
-    running = type == XA_WINDOW && count == 1 && *reinterpret_cast<const ::Window*>(data) != 0;
-    XFree(data);
-  }
-  return running;
+  const std::vector<unsigned long> check =
+      PropertyItems(DefaultRootWindow(x11Display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+  return check.size() == 1 && check[0] != 0;
 }
 
 void FlushX11() {
