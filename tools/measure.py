@@ -67,6 +67,17 @@ def window_of(env, timeout=10):
 SCREEN = "1024x768"
 
 
+def stop(game, keys, server):
+    """Ends what a measurement started: the keys' xdotool, the game, its X server."""
+    if keys:
+        keys.kill()
+        keys.wait()
+    if game and game.poll() is None:
+        game.terminate()
+        game.wait(10)
+    xvfb.stop(server)
+
+
 def cost(build, game_args, seconds, playing):
     """Processor seconds of the game and its X server, and of the reference load, over the same
     `seconds`; and whether the game was still running at the end."""
@@ -97,13 +108,7 @@ def cost(build, game_args, seconds, playing):
         used = cpu_seconds(game.pid) + cpu_seconds(server.pid) - before
         return used, usage.ru_utime + usage.ru_stime, game.poll() is None
     finally:
-        if keys:
-            keys.kill()
-            keys.wait()
-        if game and game.poll() is None:
-            game.terminate()
-            game.wait(10)
-        xvfb.stop(server)
+        stop(game, keys, server)
 
 
 def switches(pid, seen):
@@ -165,13 +170,7 @@ def wakeups(build, game_args, seconds, state, audio):
                 other += done
         return main / seconds, other / seconds, game.poll() is None
     finally:
-        if keys:
-            keys.kill()
-            keys.wait()
-        if game and game.poll() is None:
-            game.terminate()
-            game.wait(10)
-        xvfb.stop(server)
+        stop(game, keys, server)
 
 
 def window_size(game_args):
