@@ -109,10 +109,17 @@ run() {
   shopt -s nullglob
   local shipped=(assets/pics/*)
   [ "${#shipped[@]}" -gt 0 ] && seeds+=(assets/pics)
+  # The two fuzzers side by side, each telling its own story once done.
   run_fuzzer demo_fuzz "demo fuzz" tests/robust/demo.dict tests/robust/demo_regressions \
-    tests/robust/demo_seeds || status=1
-  run_fuzzer picture_fuzz fuzz tests/robust/picture.dict tests/robust/regressions "${seeds[@]}" ||
-    status=1
+    tests/robust/demo_seeds > "$fuzz/demo_fuzz.out" 2>&1 &
+  local demo_pid=$!
+  run_fuzzer picture_fuzz fuzz tests/robust/picture.dict tests/robust/regressions "${seeds[@]}" \
+    > "$fuzz/picture_fuzz.out" 2>&1 &
+  local picture_pid=$!
+  wait "$demo_pid" || status=1
+  cat "$fuzz/demo_fuzz.out"
+  wait "$picture_pid" || status=1
+  cat "$fuzz/picture_fuzz.out"
   wait "$tests_pid" || { echo "robust: the unit tests failed under the sanitizers"; status=1; }
   grep -E 'tests passed|^soak: [0-9]+ ticks' "$asan/ctest.log" "$asan/Testing/Temporary/LastTest.log" 2>/dev/null || true
   return "$status"
