@@ -36,6 +36,21 @@ install(FILES "${PROJECT_SOURCE_DIR}/assets/icon/kiuvola2004-48.png"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps"
         RENAME kiuvola2004.png COMPONENT game)
 
+# The catalogues, in the system's folder for them. The game finds that folder from its own: by
+# a relative path, so that the prefix stays movable, unless an absolute one was asked for.
+foreach(catalogue IN LISTS KIUVOLA_CATALOGUES)
+  get_filename_component(folder "${catalogue}" DIRECTORY)
+  install(FILES "${KIUVOLA_LOCALE_BUILD_DIR}/${catalogue}"
+          DESTINATION "${CMAKE_INSTALL_LOCALEDIR}/${folder}" COMPONENT game)
+endforeach()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LOCALEDIR}")
+  set(KIUVOLA_INSTALLED_LOCALE "${CMAKE_INSTALL_LOCALEDIR}")
+else()
+  file(RELATIVE_PATH KIUVOLA_INSTALLED_LOCALE "/${KIUVOLA_INSTALL_DIR}" "/${CMAKE_INSTALL_LOCALEDIR}")
+endif()
+target_compile_definitions(kiuvola_language PRIVATE
+  KIUVOLA_INSTALLED_LOCALE="${KIUVOLA_INSTALLED_LOCALE}")
+
 # The manual page, compressed as Debian wants it: at the best level, with no name or time stamp,
 # so that two builds give the same bytes.
 find_program(GZIP_PROGRAM gzip REQUIRED)
