@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "platform/window_state.h"
@@ -283,6 +284,20 @@ void FollowX11(SDL_Window* window) {
   x11Window = info.info.x11.window;
   managerFullScreen = false;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void X11NameWindow(const char* title) {
+  if (x11Display == nullptr || x11Window == 0 || title == nullptr) return;
+  // SDL gives WM_NAME in the locale's own encoding, which under UTF-8 is a type that no reader in
+  // another locale can convert. The name is set again as the window system's conventions have
+  // it: plain ASCII as a STRING, anything else as UTF8_STRING, the same bytes as _NET_WM_NAME.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title);
+  const std::size_t length = std::strlen(title);
+  const bool ascii = std::all_of(bytes, bytes + length, [](unsigned char c) { return c < 0x80; });
+  const Atom type = ascii ? XA_STRING : XInternAtom(x11Display, "UTF8_STRING", False);
+  XChangeProperty(x11Display, x11Window, XA_WM_NAME, type, 8, PropModeReplace, bytes,
+                  static_cast<int>(length));
+  XFlush(x11Display);
 }
 
 void StopFollowingX11() {
