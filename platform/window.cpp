@@ -152,7 +152,7 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
   SetIcon(wanted.iconPath);
   if (IsDriver(SDL_GetCurrentVideoDriver(), "x11")) {
     FollowX11(shown.window.get());
-    X11NameWindow(wanted.title);
+    X11NameWindow(shown.window.get(), wanted.title);
     // The game reads keys, never text: no key goes through the X input method on its way.
     SDL_StopTextInput();
   }
@@ -188,7 +188,7 @@ void SetWindowTitle(const char* title) {
   // Xlib converts a title by the C library's character type, which the start made UTF-8's under
   // every locale (language::Start): the dash and the ä reach the window system as they are.
   SDL_SetWindowTitle(shown.window.get(), title);
-  X11NameWindow(title);
+  X11NameWindow(shown.window.get(), title);
 }
 
 SDL_Window* GameWindowHandle() { return shown.window.get(); }

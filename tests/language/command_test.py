@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The built game's command line in the player's language: --help, a line on stderr and --scores
-in Finnish and in English, the timed replay's figures under a Finnish locale, and a copy of the
-game without its catalogues, which speaks its source languages. Run with one case name; see CASES
+in Finnish and in English, the timed replay's figures under a Finnish locale, a title beyond ASCII
+under the C locale, and a copy of the game without its catalogues, which speaks its source
+languages. Run with one case name; see CASES
 at the end."""
 
 import os
@@ -10,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -107,6 +109,42 @@ def timedemo(root, checks):
         xvfb.stop(server)
 
 
+def title(root, checks):
+    # A title beyond ASCII reaches the window system as its own UTF-8 bytes under every locale:
+    # the C locale's character type cannot carry its dash or its ä.
+    server, display = xvfb.start()
+    try:
+        for variables in ({"LC_ALL": "C"}, {"LANG": "fi_FI.UTF-8"}, {}):
+            env = {k: v for k, v in os.environ.items() if k not in LANGUAGE_VARIABLES}
+            env.update(variables, DISPLAY=display, SDL_AUDIODRIVER="dummy",
+                       XDG_DATA_HOME=os.path.join(root, "data"), XDG_CONFIG_HOME=os.path.join(root, "config"))
+            game = subprocess.Popen([GAME, "--paused", "--no-config"], env=env, cwd=root, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            try:
+                names = ""
+                deadline = time.monotonic() + 15
+                while time.monotonic() < deadline and game.poll() is None:
+                    found = subprocess.run(["xdotool", "search", "--pid", str(game.pid)], env=env,
+                                           capture_output=True, text=True).stdout.split()
+                    # Read in a UTF-8 locale of its own, so that xprop shows the letters as they are.
+                    names = "".join(subprocess.run(["xprop", "-id", w, "WM_NAME", "_NET_WM_NAME"],
+                                                   env=dict(env, LC_ALL="C.UTF-8"),
+                                                   capture_output=True).stdout.decode("utf-8", "replace")
+                                    for w in found)
+                    if "tauko" in names:
+                        break
+                    time.sleep(0.1)
+                paused = "Kiuvola 2004 \u2013 tauko (P)"
+                checks.that('_NET_WM_NAME(UTF8_STRING) = "%s"' % paused in names and
+                            'WM_NAME(UTF8_STRING) = "%s"' % paused in names,
+                            "the paused title under %s: %r" % (variables, names))
+            finally:
+                game.kill()
+                game.wait()
+    finally:
+        xvfb.stop(server)
+
+
 def no_catalogues(root, checks):
     # The game alone in a folder: no locale/ beside it and no share/locale above it.
     alone = os.path.join(root, "alone")
@@ -123,7 +161,7 @@ def no_catalogues(root, checks):
 
 
 CASES = {"help": help, "stderr_line": stderr_line, "scores": scores, "timedemo": timedemo,
-         "no_catalogues": no_catalogues}
+         "title": title, "no_catalogues": no_catalogues}
 
 if __name__ == "__main__":
     if len(sys.argv) != 2 or sys.argv[1] not in CASES:
