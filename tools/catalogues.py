@@ -49,7 +49,8 @@ def template(domain, marks, out):
     keywords = ["--keyword="] + ["--keyword=%s:1" % m for m in marks]
     flags = ["--flag=%s:1:pass-c-format" % marks[0], "--flag=Format:1:c-format"]
     run("xgettext", "--language=C++", "--from-code=UTF-8", "--add-comments=TRANSLATORS:",
-        "--package-name=kiuvola2004", "--no-wrap", "--sort-by-file", *keywords, *flags,
+        "--package-name=kiuvola2004",
+        "--msgid-bugs-address=maintainers@kiuvola.invalid", "--no-wrap", "--sort-by-file", *keywords, *flags,
         "--default-domain=" + domain, "-o", out, *sources())
 
 
@@ -64,6 +65,13 @@ def update():
 
 def statistics(po):
     return run("msgfmt", "--check", "--statistics", "-o", os.devnull, po).stderr.strip()
+
+
+def msgids(text, prefix=""):
+    """The first line of each message's msgid in a catalogue's text, the header's left out."""
+    lines = text.splitlines()
+    return [line for i, line in enumerate(lines) if line.startswith(prefix + 'msgid "') and not
+            (line == prefix + 'msgid ""' and i + 1 < len(lines) and lines[i + 1].startswith(prefix + "msgstr"))]
 
 
 def check():
@@ -88,11 +96,10 @@ def check():
             if not re.fullmatch(r"\d+ translated messages?\.", said):
                 missing = run("msgattrib", "--untranslated", "--no-obsolete", merged).stdout
                 failed.append("%s lacks texts that the sources mark (%s):\n%s"
-                              % (po, said, "\n".join(re.findall(r'^msgid ".+', missing, re.M))))
+                              % (po, said, "\n".join(msgids(missing))))
             left = run("msgattrib", "--only-obsolete", merged).stdout
-            if re.search(r'^#~ msgid "', left, re.M):
-                failed.append("%s has texts that no source marks:\n%s"
-                              % (po, "\n".join(re.findall(r'^#~ msgid ".+', left, re.M))))
+            if msgids(left, "#~ "):
+                failed.append("%s has texts that no source marks:\n%s" % (po, "\n".join(msgids(left, "#~ "))))
         print("%s: %s" % (po, statistics(po)))
     if failed:
         print("\n".join("FAIL: " + f for f in failed))
