@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "game/game.h"
+#include "language/language.h"
 #include "platform/demofile.h"
 #include "platform/system.h"
 #include "window/demo.h"
@@ -29,7 +30,9 @@ void KeepChanges(const std::string& file, kv::fGame::Settings& kept) {
     if (was == is) continue;
     const std::string error = kv::app::StoreSetting(file, name, is ? "true" : "false");
     if (!error.empty()) {
-      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n", name, error.c_str());
+      std::fprintf(stderr,
+                   kv::language::CommandText("kiuvola2004: cannot keep the setting '%s': %s\n"),
+                   name, error.c_str());
     }
   }
   kept = now;
@@ -38,6 +41,9 @@ void KeepChanges(const std::string& file, kv::fGame::Settings& kept) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The player's language, before anything is said and before any thread.
+  kv::language::Start(kv::platform::ProgramFolder());
+
   // The command line first: --help, --version and a bad option end the program before any window.
   kv::app::CommandLine command = kv::app::ParseCommandLine(argc, argv);
   if (command.exitStatus) {
@@ -66,8 +72,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (!kv::platform::ReadDemo(replay, demo, error)) return BadFile(replay, error);
     if (!demo.cut.empty()) {
-      std::fprintf(stderr, "kiuvola2004: %s: %s; it plays up to there (%zu ticks)\n",
-                   replay.c_str(), demo.cut.c_str(), demo.ticks);
+      std::fprintf(
+          stderr,
+          kv::language::CommandText("kiuvola2004: %s: %s; it plays up to there (%zu ticks)\n"),
+          replay.c_str(), demo.cut.c_str(), demo.ticks);
     }
     if (!o.speedGiven) o.speed = demo.header.speed;
     kv::demo::Replay(std::move(demo), o.play.empty() ? kv::demo::Mode::Time : kv::demo::Mode::Play);
@@ -75,7 +83,9 @@ int main(int argc, char** argv) {
   if (!o.record.empty()) {
     std::string error;
     if (!kv::platform::OpenRecording(o.record, error))
-      return BadFile(o.record, "cannot record a demo: " + error);
+      return BadFile(o.record,
+                     kv::language::Format(kv::language::CommandText("cannot record a demo: %s"),
+                                          error.c_str()));
     kv::demo::BeginRun(o.speed);
   }
 

@@ -3,8 +3,13 @@
 #include <charconv>
 #include <optional>
 
+#include "language/language.h"
+
 namespace kv::app {
 namespace {
+
+using language::CommandText;
+using language::Format;
 
 // One line of the file, split where its parts are: offsets into the line.
 struct Line {
@@ -90,8 +95,8 @@ std::optional<std::string> Apply(std::string_view name, std::string_view value, 
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (value.empty() || end != value.data() + value.size() || error != std::errc() ||
         number < n.low || number > n.high) {
-      return Quoted(name) + " wants a whole number from " + std::to_string(n.low) + " to " +
-             std::to_string(n.high) + ", not " + Quoted(value);
+      return Format(CommandText("%s wants a whole number from %d to %d, not %s"),
+                    Quoted(name).c_str(), n.low, n.high, Quoted(value).c_str());
     }
     options.*n.field = number;
     return std::nullopt;
@@ -99,11 +104,14 @@ std::optional<std::string> Apply(std::string_view name, std::string_view value, 
   for (const Switch& s : kSwitches) {
     if (name != s.name) continue;
     const std::optional<bool> on = Flag(value);
-    if (!on) return Quoted(name) + " wants true or false, not " + Quoted(value);
+    if (!on) {
+      return Format(CommandText("%s wants true or false, not %s"), Quoted(name).c_str(),
+                    Quoted(value).c_str());
+    }
     options.*s.field = *on;
     return std::nullopt;
   }
-  return "unknown setting " + Quoted(name);
+  return Format(CommandText("unknown setting %s"), Quoted(name).c_str());
 }
 
 // Calls each(line, start) for every line of text, its end of line left off.
@@ -130,9 +138,9 @@ std::vector<std::string> ReadSettings(std::string_view text, std::string_view fi
     if (parts.blank) return;
     std::optional<std::string> why;
     if (!parts.hasEquals) {
-      why = "not name=value: " + Quoted(parts.name);
+      why = Format(CommandText("not name=value: %s"), Quoted(parts.name).c_str());
     } else if (parts.name.empty()) {
-      why = "no name before '='";
+      why = CommandText("no name before '='");
     } else {
       why = Apply(parts.name, line.substr(parts.valueStart, parts.valueEnd - parts.valueStart),
                   options);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/config.h"
+#include "language/language.h"
 #include "platform/file.h"
 #include "platform/keep.h"
 
@@ -38,7 +39,9 @@ std::vector<std::string> LoadSettings(const std::string& path, Options& options)
   const int error = ReadText(path, text);
   if (error == ENOENT) return {};
   if (error != 0) {
-    return {path + ": cannot be read (" + std::strerror(error) + "); the defaults are used"};
+    return {
+        language::Format(language::CommandText("%s: cannot be read (%s); the defaults are used"),
+                         path.c_str(), std::strerror(error))};
   }
   return ReadSettings(text, path, options);
 }

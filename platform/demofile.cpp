@@ -7,11 +7,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "language/language.h"
 #include "platform/file.h"
 
 namespace kv::platform {
 
 namespace {
+
+using language::CommandText;
+using language::Format;
 
 constexpr std::size_t kMagicSize = sizeof kDemoMagic - 1;
 constexpr std::size_t kMaxVersion = 32;
@@ -25,10 +29,6 @@ void PutU32(std::string& out, std::uint32_t v) {
 }
 
 bool KnownKind(std::uint8_t byte) { return byte < 0x80 || (byte >= 0x81 && byte <= 0x85); }
-
-std::string Where(std::size_t offset, std::size_t ticks) {
-  return "at byte " + std::to_string(offset) + ", after tick " + std::to_string(ticks);
-}
 
 }  // namespace
 
@@ -54,38 +54,38 @@ void AppendDemoEvent(std::string& bytes, const DemoEvent& event) {
 bool ParseDemo(const unsigned char* data, std::size_t size, Demo& demo, std::string& error) {
   demo = Demo{};
   if (size < kMagicSize || std::memcmp(data, kDemoMagic, kMagicSize) != 0) {
-    error = "not a demo";
+    error = CommandText("not a demo");
     return false;
   }
   std::size_t at = kMagicSize;
   if (size < at + 3) {
-    error = "damaged header: it ends before the game's version";
+    error = CommandText("damaged header: it ends before the game's version");
     return false;
   }
   demo.header.format = data[at] | (data[at + 1] << 8);
   at += 2;
   if (demo.header.format > kDemoFormat) {
-    error = "a newer demo format (" + std::to_string(demo.header.format) +
-            "; this game plays format " + std::to_string(kDemoFormat) + ")";
+    error = Format(CommandText("a newer demo format (%d; this game plays format %d)"),
+                   demo.header.format, kDemoFormat);
     return false;
   }
   if (demo.header.format < 1) {
-    error = "damaged header: format 0";
+    error = CommandText("damaged header: format 0");
     return false;
   }
   const std::size_t length = data[at++];
   if (length < 1 || length > kMaxVersion) {
-    error = "damaged header: a game version of " + std::to_string(length) + " characters";
+    error = Format(CommandText("damaged header: a game version of %zu characters"), length);
     return false;
   }
   if (size < at + length + 1) {
-    error = "damaged header: it ends before the speed";
+    error = CommandText("damaged header: it ends before the speed");
     return false;
   }
   for (std::size_t i = 0; i < length; ++i) {
     const unsigned char c = data[at + i];
     if (c < 0x20 || c > 0x7E) {
-      error = "damaged header: the game's version is not printable";
+      error = CommandText("damaged header: the game's version is not printable");
       return false;
     }
   }
@@ -93,7 +93,7 @@ bool ParseDemo(const unsigned char* data, std::size_t size, Demo& demo, std::str
   at += length;
   demo.header.speed = data[at++];
   if (demo.header.speed < 10 || demo.header.speed > 100) {
-    error = "damaged header: speed " + std::to_string(demo.header.speed);
+    error = Format(CommandText("damaged header: speed %d"), demo.header.speed);
     return false;
   }
 
@@ -101,13 +101,15 @@ bool ParseDemo(const unsigned char* data, std::size_t size, Demo& demo, std::str
   while (at < size) {
     const std::uint8_t byte = data[at];
     if (!KnownKind(byte)) {
-      demo.cut = "damaged " + Where(at, demo.ticks);
+      demo.cut = Format(CommandText("damaged at byte %zu, after tick %zu"), at, demo.ticks);
       break;
     }
     DemoEvent event;
     if (byte < 0x80) {
       if (size - at < 5) {
-        demo.cut = "cut off in the middle of a tick " + Where(at, demo.ticks);
+        demo.cut =
+            Format(CommandText("cut off in the middle of a tick at byte %zu, after tick %zu"), at,
+                   demo.ticks);
         break;
       }
       std::uint32_t bits = 0;
@@ -128,7 +130,7 @@ bool ParseDemo(const unsigned char* data, std::size_t size, Demo& demo, std::str
 bool ReadDemo(const std::string& path, Demo& demo, std::string& error) {
   std::vector<unsigned char> bytes;
   if (const int failed = ReadWholeFile(path, kDemoMaxBytes, bytes)) {
-    error = failed == EFBIG ? std::string("too large for a demo") : std::strerror(failed);
+    error = failed == EFBIG ? CommandText("too large for a demo") : std::strerror(failed);
     return false;
   }
   return ParseDemo(bytes.data(), bytes.size(), demo, error);

@@ -12,9 +12,14 @@
 #include <ctime>
 #include <vector>
 
+#include "language/language.h"
+
 namespace kv::platform {
 
 namespace {
+
+using language::CommandText;
+using language::Format;
 
 std::string Reason(const std::string& what, int error) {
   return what + ": " + std::strerror(error);
@@ -58,11 +63,11 @@ bool WriteAll(int fd, std::string_view bytes) {
 bool SyncFolder(const std::string& folder, std::string& error) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    error = Reason("cannot open " + folder, errno);
+    error = Reason(Format(CommandText("cannot open %s"), folder.c_str()), errno);
     return false;
   }
   const bool synced = fsync(fd) == 0 || errno == EINVAL;  // some file systems sync no folders
-  if (!synced) error = Reason("cannot sync " + folder, errno);
+  if (!synced) error = Reason(Format(CommandText("cannot sync %s"), folder.c_str()), errno);
   close(fd);
   return synced;
 }
@@ -75,7 +80,7 @@ std::string ConfigFolder() { return KeptFolder("XDG_CONFIG_HOME", ".config"); }
 
 bool MakeFolders(const std::string& folder, std::string& error) {
   if (folder.empty()) {
-    error = "no folder";
+    error = CommandText("no folder");
     return false;
   }
   // Each prefix that ends before a slash, then the folder itself.
@@ -83,12 +88,13 @@ bool MakeFolders(const std::string& folder, std::string& error) {
     if (end < folder.size() && folder[end] != '/') continue;
     const std::string part = folder.substr(0, end);
     if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    error = Reason("cannot make " + part, errno);
+    error = Reason(Format(CommandText("cannot make %s"), part.c_str()), errno);
     return false;
   }
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    error = Reason("cannot make " + folder, stat(folder.c_str(), &info) != 0 ? errno : ENOTDIR);
+    error = Reason(Format(CommandText("cannot make %s"), folder.c_str()),
+                   stat(folder.c_str(), &info) != 0 ? errno : ENOTDIR);
     return false;
   }
   return true;
@@ -97,12 +103,12 @@ bool MakeFolders(const std::string& folder, std::string& error) {
 int Lock(const std::string& path, std::string& error) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error = Reason("cannot open " + path, errno);
+    error = Reason(Format(CommandText("cannot open %s"), path.c_str()), errno);
     return -1;
   }
   while (flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    error = Reason("cannot lock " + path, errno);
+    error = Reason(Format(CommandText("cannot lock %s"), path.c_str()), errno);
     close(fd);
     return -1;
   }
@@ -119,7 +125,7 @@ bool ReplaceFile(const std::string& path, std::string_view contents, std::string
   name.push_back('\0');
   const int fd = mkstemp(name.data());
   if (fd < 0) {
-    error = Reason("cannot write beside " + path, errno);
+    error = Reason(Format(CommandText("cannot write beside %s"), path.c_str()), errno);
     return false;
   }
   const std::string temporary = name.data();
@@ -129,16 +135,19 @@ bool ReplaceFile(const std::string& path, std::string_view contents, std::string
     unlink(temporary.c_str());
     return false;
   };
-  if (fchmod(fd, 0644) != 0) return fail("cannot set the mode of " + temporary);
-  if (!WriteAll(fd, contents)) return fail("cannot write " + temporary);
-  if (fsync(fd) != 0) return fail("cannot sync " + temporary);
+  if (fchmod(fd, 0644) != 0)
+    return fail(Format(CommandText("cannot set the mode of %s"), temporary.c_str()));
+  if (!WriteAll(fd, contents))
+    return fail(Format(CommandText("cannot write %s"), temporary.c_str()));
+  if (fsync(fd) != 0) return fail(Format(CommandText("cannot sync %s"), temporary.c_str()));
   if (close(fd) != 0) {
-    error = Reason("cannot write " + temporary, errno);
+    error = Reason(Format(CommandText("cannot write %s"), temporary.c_str()), errno);
     unlink(temporary.c_str());
     return false;
   }
   if (rename(temporary.c_str(), path.c_str()) != 0) {
-    error = Reason("cannot rename " + temporary + " to " + path, errno);
+    error = Reason(Format(CommandText("cannot rename %s to %s"), temporary.c_str(), path.c_str()),
+                   errno);
     unlink(temporary.c_str());
     return false;
   }
@@ -158,7 +167,7 @@ std::string SetAside(const std::string& path, std::string& error) {
     // A hard link never replaces a name that is taken; the old name then goes.
     if (link(path.c_str(), aside.c_str()) == 0) {
       if (unlink(path.c_str()) != 0) {
-        error = Reason("cannot remove " + path, errno);
+        error = Reason(Format(CommandText("cannot remove %s"), path.c_str()), errno);
         unlink(aside.c_str());
         return {};
       }
@@ -168,17 +177,19 @@ std::string SetAside(const std::string& path, std::string& error) {
     }
     if (errno == EEXIST) continue;
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) {
-      error = Reason("cannot rename " + path + " to " + aside, errno);
+      error =
+          Reason(Format(CommandText("cannot rename %s to %s"), path.c_str(), aside.c_str()), errno);
       return {};
     }
     // No hard links here: a rename that refuses to replace.
     if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
       return aside;
     if (errno == EEXIST) continue;
-    error = Reason("cannot rename " + path + " to " + aside, errno);
+    error =
+        Reason(Format(CommandText("cannot rename %s to %s"), path.c_str(), aside.c_str()), errno);
     return {};
   }
-  error = "cannot find a free name beside " + path;
+  error = Format(CommandText("cannot find a free name beside %s"), path.c_str());
   return {};
 }
 

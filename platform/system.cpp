@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 
+#include "language/language.h"
 #include "platform/demofile.h"
 #include "platform/handles.h"
 #include "platform/report.h"
@@ -97,7 +98,9 @@ void SetProgramNames(std::string_view program, std::string_view title) {
   reportTitle = title;
 }
 
-[[noreturn]] void NoDisplay(std::string_view why) { End("no display", why, false); }
+[[noreturn]] void NoDisplay(std::string_view why) {
+  End(language::CommandText("no display"), why, false);
+}
 
 void ReportUnhandledFailures() { std::set_terminate(OnTerminate); }
 

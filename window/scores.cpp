@@ -8,12 +8,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include "language/language.h"
 #include "platform/file.h"
 #include "platform/keep.h"
 
 namespace kv::scores {
 
 namespace {
+
+using language::CommandText;
+using language::Format;
 
 constexpr std::size_t kMaxTableBytes = 1 << 20;
 constexpr std::string_view kVersionLine = "# kiuvola2004 scores ";
@@ -95,23 +99,26 @@ Found Load(const std::string& table, std::vector<Game>& games, std::FILE* err, b
   if (read == TableRead::Read) return Found::Games;
   games.clear();
   if (read == TableRead::Newer) {
-    Say(err, table + " is a newer version of the score table (" + why +
-                 "); it is left as it is and scores are not kept");
+    Say(err, Format(CommandText("%s is a newer version of the score table (%s); it is left as it "
+                                "is and scores are not kept"),
+                    table.c_str(), why.c_str()));
     return Found::Refused;
   }
   if (!setAside) {
-    Say(err, table + " is not a score table (" + why + ")");
+    Say(err, Format(CommandText("%s is not a score table (%s)"), table.c_str(), why.c_str()));
     return Found::Refused;
   }
   std::string error;
   const std::string aside = platform::SetAside(table, error);
   if (aside.empty()) {
-    Say(err, table + " is not a score table (" + why + ") and cannot be kept aside (" + error +
-                 "); scores are not kept");
+    Say(err, Format(CommandText("%s is not a score table (%s) and cannot be kept aside (%s); "
+                                "scores are not kept"),
+                    table.c_str(), why.c_str(), error.c_str()));
     return Found::Refused;
   }
-  Say(err, table + " is not a score table (" + why + "); it is kept as " + aside +
-               " and a new table starts");
+  Say(err, Format(CommandText("%s is not a score table (%s); it is kept as %s and a new table "
+                              "starts"),
+                  table.c_str(), why.c_str(), aside.c_str()));
   return Found::Games;
 }
 
@@ -137,15 +144,15 @@ TableRead ParseTable(std::string_view text, std::vector<Game>& games, std::strin
     if (first.substr(0, kVersionLine.size()) == kVersionLine) {
       int version = 0;
       if (ReadNumber(first.substr(kVersionLine.size()), 2, 1 << 30, version)) {
-        why = "version " + std::to_string(version);
+        why = Format(CommandText("version %d"), version);
         return TableRead::Newer;
       }
     }
-    why = "line 1 is not \"" + std::string(kFirstLine) + "\"";
+    why = Format(CommandText("line 1 is not \"%s\""), std::string(kFirstLine).c_str());
     return TableRead::Damaged;
   }
   if (firstEnd == std::string_view::npos) {
-    why = "line 1 does not end";
+    why = CommandText("line 1 does not end");
     return TableRead::Damaged;
   }
   std::string_view rest = text.substr(firstEnd + 1);
@@ -153,7 +160,7 @@ TableRead ParseTable(std::string_view text, std::vector<Game>& games, std::strin
     const std::size_t end = rest.find('\n');
     Game game;
     if (end == std::string_view::npos || !ReadLine(rest.substr(0, end), game)) {
-      why = "line " + std::to_string(line) + " is not a game";
+      why = Format(CommandText("line %d is not a game"), line);
       games.clear();
       return TableRead::Damaged;
     }
@@ -211,17 +218,18 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
   const std::string demos = folder + "/demos";
   std::string error;
   if (folder.empty()) {
-    Say(err, "scores are not kept: neither XDG_DATA_HOME nor HOME names an absolute folder");
+    Say(err, CommandText("scores are not kept: neither XDG_DATA_HOME nor HOME names an absolute "
+                         "folder"));
     return entry;
   }
   if (!platform::MakeFolders(demos, error)) {
-    Say(err, "scores are not kept: " + error);
+    Say(err, Format(CommandText("scores are not kept: %s"), error.c_str()));
     return entry;
   }
   const std::string table = Join(folder, "scores.tsv");
   const int lock = platform::Lock(Join(folder, "scores.lock"), error);
   if (lock < 0) {
-    Say(err, "scores are not kept: " + error);
+    Say(err, Format(CommandText("scores are not kept: %s"), error.c_str()));
     return entry;
   }
   RemoveStale(folder);
@@ -254,12 +262,12 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
   if (!kept) {
     game.demo = "-";
   } else if (!platform::ReplaceFile(Join(demos, game.demo), demo, error)) {
-    Say(err, "the game's demo is not kept: " + error);
+    Say(err, Format(CommandText("the game's demo is not kept: %s"), error.c_str()));
     game.demo = "-";
   }
   const std::vector<Game> off = Merge(games, game, kept);
   if (!platform::ReplaceFile(table, FormatTable(games), error)) {
-    Say(err, "scores are not kept: " + error);
+    Say(err, Format(CommandText("scores are not kept: %s"), error.c_str()));
     if (game.demo != "-") unlink(Join(demos, game.demo).c_str());
     platform::Unlock(lock);
     return entry;
@@ -284,14 +292,15 @@ std::string LostTitle(std::int32_t points, const Entry& entry) {
 int PrintTable(std::FILE* out, std::FILE* err) {
   const std::string folder = platform::DataFolder();
   if (folder.empty()) {
-    Say(err, "no score table: neither XDG_DATA_HOME nor HOME names an absolute folder");
+    Say(err,
+        CommandText("no score table: neither XDG_DATA_HOME nor HOME names an absolute folder"));
     return 1;
   }
   const std::string table = Join(folder, "scores.tsv");
   std::vector<Game> games;
   if (Load(table, games, err, false) == Found::Refused) return 1;
   if (games.empty()) {
-    std::fprintf(out, "No games in the score table yet (%s).\n", table.c_str());
+    std::fprintf(out, CommandText("No games in the score table yet (%s).\n"), table.c_str());
     return 0;
   }
   std::stable_sort(games.begin(), games.end(), [](const Game& a, const Game& b) {
@@ -302,8 +311,10 @@ int PrintTable(std::FILE* out, std::FILE* err) {
   for (std::size_t i = 0; i < games.size(); ++i) {
     const Game& g = games[i];
     if (i == 0 || g.speed != games[i - 1].speed) {
-      std::fprintf(out, "%sBest games at speed %d%%: place, points, level, ended, speed, demo\n",
-                   i == 0 ? "" : "\n", g.speed);
+      std::fputs(i == 0 ? "" : "\n", out);
+      std::fprintf(
+          out, CommandText("Best games at speed %d%%: place, points, level, ended, speed, demo\n"),
+          g.speed);
       place = 0;
     }
     std::tm utc{};
@@ -314,8 +325,8 @@ int PrintTable(std::FILE* out, std::FILE* err) {
     char shown[32];
     std::strftime(shown, sizeof shown, "%Y-%m-%d %H:%M:%S", &local);
     const std::string demo = g.demo == "-" ? "-" : Join(folder, "demos/" + g.demo);
-    std::fprintf(out, "%2d. %6d points  level %-3d  %s  speed %3d%%  %s\n", ++place, g.points,
-                 g.level, shown, g.speed, demo.c_str());
+    std::fprintf(out, CommandText("%2d. %6d points  level %-3d  %s  speed %3d%%  %s\n"), ++place,
+                 g.points, g.level, shown, g.speed, demo.c_str());
   }
   return std::fflush(out) == 0 ? 0 : 1;
 }
