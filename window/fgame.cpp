@@ -280,7 +280,9 @@ void CloseWindow() {
   closed = true;
   StopAllTimers();
   CloseGameWindow();
-  ShutdownSound();  // after the window: with no sound card it may wait on SDL for a moment
+  // After the window: with no sound card it may wait on SDL for a moment (a buffer's length),
+  // which a signal's end does not: the program ends at once.
+  if (StopSignal() == 0) ShutdownSound();
   CloseRecording();
 }
 

@@ -2,14 +2,20 @@
 // written back with the player's lines kept, an unreadable file set aside.
 #include "app/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "fakes/fake_files.h"
 #include "support/fixtures.h"
 
 namespace kv::app {
@@ -119,6 +125,63 @@ TEST_F(SettingsOnDisk, AFileThatCannotBeReadIsSetAsideNotOverwritten) {
   test::WriteFile(root_ + "/file", "");
   const std::string error = StoreSetting(root_ + "/file/kiuvola2004/kiuvola2004.conf", "mute", "1");
   EXPECT_NE(error, "");
+}
+
+// Two games that change a setting at once: each reads the file under the lock, so neither change
+// is lost; the new file and the folder are synced.
+TEST_F(SettingsOnDisk, AChangeMadeWhileWaitingForTheLockIsKept) {
+  fs::create_directories(fs::path(path_).parent_path());
+  test::WriteFile(path_, "# mine\nspeed = 50\n");
+  fake::Files files;
+  // The other game holds the lock at the first try, and writes its change meanwhile.
+  files.flock = [&, first = true]() mutable {
+    if (!std::exchange(first, false)) return 0;
+    test::WriteFile(path_, "# mine\nspeed = 50\nmute=true\n");
+    return EWOULDBLOCK;
+  };
+  EXPECT_EQ(StoreSetting(path_, "fullscreen", "true"), "");
+  EXPECT_EQ(test::ReadFile(path_), "# mine\nspeed = 50\nmute=true\nfullscreen=true\n");
+  EXPECT_EQ(files.fsyncsOfFiles, 1);
+  EXPECT_EQ(files.fsyncsOfFolders, 1);
+}
+
+// The settings file a link: read, never replaced. A read error: the file stays. Leftovers of a
+// killed write go; the file is the player's alone whatever the umask.
+TEST_F(SettingsOnDisk, TheFileIsNeverReplacedThroughALinkOrOnAReadError) {
+  const std::string folder = fs::path(path_).parent_path();
+  fs::create_directories(folder);
+  test::WriteFile(root_ + "/theirs.conf", "mute=false\n");
+  fs::create_symlink(root_ + "/theirs.conf", path_);
+  std::string error = StoreSetting(path_, "mute", "true");
+  EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(test::ReadFile(root_ + "/theirs.conf"), "mute=false\n");
+  Options options;
+  EXPECT_TRUE(LoadSettings(path_, options).empty());
+  fs::remove(path_);
+
+  test::WriteFile(path_, "speed=50\n");
+  {
+    fake::Files files;
+    files.openat = [](const std::string& name, int) {
+      return name == "kiuvola2004.conf" ? EIO : 0;
+    };
+    error = StoreSetting(path_, "mute", "true");
+    EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+  }
+  EXPECT_EQ(test::ReadFile(path_), "speed=50\n");
+
+  const std::string leftover = folder + "/.kiuvola2004-0123456789abcdef.new";
+  test::WriteFile(leftover, "half");
+  const timespec old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, leftover.c_str(), old, 0), 0);
+  const mode_t mask = umask(0);
+  error = StoreSetting(path_, "mute", "true");
+  umask(mask);
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace
