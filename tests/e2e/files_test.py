@@ -5,6 +5,7 @@ regular file. Run with one case name; see CASES at the end."""
 
 import os
 import re
+import shutil
 import signal
 import struct
 import subprocess
@@ -179,7 +180,54 @@ def record_refused(root, checks):
         checks.that(mode == 0o600, "the new demo's mode is %o" % mode)
 
 
-CASES = {f.__name__: f for f in (stopped_replays, record_refused)}
+def read_error(root, checks):
+    # Two games lost, then a third lost while the table's first open fails with EIO (strace's
+    # fault injection): the game says so in one line and keeps nothing this time; the good table
+    # stays as it was, is not set aside, and --scores still lists both games.
+    from memory_test import run
+    from player_test import start, wait_lost
+    strace = shutil.which("strace")
+    checks.that(strace is not None, "strace is needed (tools/setup.sh --tests installs it)")
+    if strace is None:
+        return
+    with Session(root) as s:
+        g = start(s.game())
+        if not wait_lost(g, checks):
+            return
+        g.keys("key", "F2")
+        if not wait_lost(g, checks):
+            return
+        g.keys("key", "ctrl+q")
+        checks.that(g.wait_exit(5) == 0, "the first game did not end with 0")
+        data = os.path.join(root, "data", "kiuvola2004")
+        table = os.path.join(data, "scores.tsv")
+        with open(table, "rb") as f:
+            before = f.read()
+        checks.that(before.count(b"\n") == 3, "the table after two games: %r" % before)
+        game = os.path.join(s.folder, "kiuvola2004")
+        g = s.game(executable=strace, args=(
+            "-f", "-o", os.path.join(root, "strace.log"), "-P", "scores.tsv", "-P", table,
+            "-e", "trace=openat", "-e", "inject=openat:error=EIO:when=1", game))
+        g.find_window(timeout=30)
+        if not wait_lost(g, checks, timeout=60):
+            return
+        deadline = time.monotonic() + 10
+        while "scores" not in g.stderr_text() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        g.keys("key", "ctrl+q")
+        checks.that(g.wait_exit(10) == 0, "the third game did not end with 0")
+        said = g.stderr_text()
+        checks.that(said.count("kiuvola2004: ") == 1 and table in said and "Input/output error" in said
+                    and "not a score table" not in said, "the third game said %r" % said)
+        with open(table, "rb") as f:
+            checks.that(f.read() == before, "the table changed")
+        asides = [n for n in os.listdir(data) if "damaged" in n]
+        checks.that(not asides, "set aside: %r" % asides)
+        status, out, err = run(s, "--scores")
+        checks.that(status == 0 and len(out.splitlines()) == 3, "--scores: %s %r %r" % (status, out, err))
+
+
+CASES = {f.__name__: f for f in (stopped_replays, record_refused, read_error)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))
