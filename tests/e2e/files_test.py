@@ -227,7 +227,36 @@ def read_error(root, checks):
         checks.that(status == 0 and len(out.splitlines()) == 3, "--scores: %s %r %r" % (status, out, err))
 
 
-CASES = {f.__name__: f for f in (stopped_replays, record_refused, read_error)}
+def lock_held(root, checks):
+    # Another process holds the table's lock (as `flock scores.lock sleep 20` would): a game lost
+    # meanwhile waits two seconds at most, says so in one line, keeps nothing, and plays on; its
+    # title shows its points alone, and Ctrl+Q ends it at once.
+    import fcntl
+    from player_test import start, title, wait_lost, wait_title
+    points_only = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 0 pistett\u00e4 (F2: uusi peli)"
+    data = os.path.join(root, "data", "kiuvola2004")
+    os.makedirs(data, mode=0o700)
+    holder = os.open(os.path.join(data, "scores.lock"), os.O_RDWR | os.O_CREAT, 0o600)
+    fcntl.flock(holder, fcntl.LOCK_EX)
+    try:
+        with Session(root) as s:
+            g = start(s.game())
+            if not wait_lost(g, checks, timeout=60):
+                return
+            got = wait_title(g, points_only, timeout=4)
+            checks.that(got == points_only, "the title after the loss is %r" % got)
+            said = g.stderr_text()
+            checks.that(said.count("\n") == 1 and "scores are not kept" in said and "scores.lock" in said,
+                        "the game said %r" % said)
+            checks.that(g.alive(), "the game ended")
+            g.keys("key", "ctrl+q")
+            checks.that(g.wait_exit(2) == 0, "Ctrl+Q did not end the game with 0")
+    finally:
+        os.close(holder)
+    checks.that(not os.path.exists(os.path.join(data, "scores.tsv")), "a table was written")
+
+
+CASES = {f.__name__: f for f in (stopped_replays, record_refused, read_error, lock_held)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))
