@@ -320,8 +320,8 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
   }
   std::vector<Game> games;
   const Found found = Load(*folder, games, err, true);
-  RemoveLeftovers(*folder, *demos,
-                  found == Found::Games || found == Found::Fresh ? &games : nullptr);
+  // Which demos a damaged table named is not known: none is taken for an orphan then.
+  RemoveLeftovers(*folder, *demos, found == Found::Games ? &games : nullptr);
   if (found == Found::Refused || found == Found::Link) return entry;
   bool anyAtSpeed = false;
   std::int32_t bestBefore = 0;
@@ -387,6 +387,12 @@ int PrintTable(std::FILE* out, std::FILE* err) {
     return 1;
   }
   const std::string table = path + "/" + kTable;
+  struct stat there {};
+  if (stat(path.c_str(), &there) != 0 && errno == ENOENT) {
+    // Nothing kept yet: the listing makes no folder.
+    std::fprintf(out, "No games in the score table yet (%s).\n", Shown(table).c_str());
+    return std::fflush(out) == 0 ? 0 : 1;
+  }
   Result<platform::KeptFolder> folder = platform::KeptFolder::Open(path);
   if (!folder) {
     Say(err, "no score table: " + folder.error());

@@ -604,18 +604,30 @@ TEST_F(ScoreFile, LeftoversAreCleanedUnderTheLock) {
   EXPECT_EQ(Demos(), expected);
   EXPECT_FALSE(fs::exists(folder + "/" + stale));
   EXPECT_EQ(Said(), "");
+
+  // A damaged table: which demos it named is not known, and none of them goes.
+  test::WriteFile(table, "damaged\n");
+  for (const std::string& name : Demos()) Age(demos + "/" + name, 3600);
+  const std::vector<std::string> before = Demos();
+  ASSERT_TRUE(Enter(10).tableKept);
+  const std::vector<std::string> after = Demos();
+  EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
+  EXPECT_EQ(after.size(), before.size() + 1);
 }
 
 // --scores: each speed numbered from 1, a missing demo said, names shown safely, and a table
 // with more than ten games at a speed shown as its best ten with one line.
 TEST_F(ScoreFile, TheListingNumbersEachSpeedAndShowsWhatItHolds) {
+  std::string shown;
+  ASSERT_EQ(Print(shown), 0);
+  EXPECT_EQ(shown.rfind("No games", 0), 0u) << shown;
+  EXPECT_FALSE(fs::exists(folder)) << "the listing makes no folder";
   fs::create_directories(folder + "/demos");
   std::vector<Game> games = {G(50, 100, T(1), "there.kvdemo"), G(30, 100, T(2), "gone.kvdemo"),
                              G(20, 60, T(3), "odd\x9b[2Jname.kvdemo"), G(10, 60, T(4))};
   for (int i = 0; i < 11; ++i) games.push_back(G(i, 40, T(10 + i)));
   test::WriteFile(table, FormatTable(games));
   test::WriteFile(folder + "/demos/there.kvdemo", "d");
-  std::string shown;
   ASSERT_EQ(Print(shown), 0) << Said();
   std::map<int, std::vector<std::string>> places;  // speed: the lines' first words
   int speed = 0;
