@@ -269,7 +269,7 @@ Result<DemoFile> DemoFile::Open(const std::string& path) {
 
 bool DemoFile::Fill() {
   const std::size_t left = buffer_.size() - at_;
-  std::memmove(buffer_.data(), buffer_.data() + at_, left);
+  if (left > 0) std::memmove(buffer_.data(), buffer_.data() + at_, left);
   at_ = 0;
   const std::size_t want = std::min(kStreamBytes, left + (end_ - read_));
   buffer_.resize(want);

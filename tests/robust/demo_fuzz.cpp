@@ -37,7 +37,7 @@ void Streamed(const std::uint8_t* data, std::size_t size, bool parsed,
     }
     done += static_cast<std::size_t>(wrote);
   }
-  Result<DemoFile> file = DemoFile::Open("/proc/self/fd/" + std::to_string(fd));
+  kv::Result<DemoFile> file = DemoFile::Open("/proc/self/fd/" + std::to_string(fd));
   close(fd);
   if (file.ok() != parsed) Wrong("read as a file, refused otherwise");
   if (!parsed) {
