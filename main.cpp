@@ -27,9 +27,12 @@ void KeepChanges(const std::string& file, kv::fGame::Settings& kept) {
   for (const auto& [name, was, is] : {std::tuple{"fullscreen", kept.fullscreen, now.fullscreen},
                                       std::tuple{"mute", kept.mute, now.mute}}) {
     if (was == is) continue;
-    const std::string error = kv::app::StoreSetting(file, name, is ? "true" : "false");
-    if (!error.empty()) {
-      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n", name, error.c_str());
+    const kv::Result<std::string> kept = kv::app::StoreSetting(file, name, is ? "true" : "false");
+    if (!kept) {
+      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n", name,
+                   kept.error().c_str());
+    } else if (!kept->empty()) {
+      std::fprintf(stderr, "kiuvola2004: the setting '%s' is %s\n", name, kept->c_str());
     }
   }
   kept = now;

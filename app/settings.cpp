@@ -43,16 +43,17 @@ std::vector<std::string> LoadSettings(const std::string& path, Options& options)
                       path, options);
 }
 
-std::string StoreSetting(const std::string& path, std::string_view name, std::string_view value) {
+Result<std::string> StoreSetting(const std::string& path, std::string_view name,
+                                 std::string_view value) {
   const auto [where, file] = Split(path);
   Result<platform::KeptFolder> folder = platform::KeptFolder::Open(where);
-  if (!folder) return folder.error();
+  if (!folder) return Fail(folder.error());
   const Result<platform::KeptLock> lock = platform::KeptLock::Take(*folder, file + ".lock");
-  if (!lock) return lock.error();
+  if (!lock) return Fail(lock.error());
   platform::RemoveLeftovers(*folder);
   // Read under the lock: a change that another game made before is kept.
   const Result<platform::KeptRead> read = platform::ReadKept(*folder, file, kMaxBytes);
-  if (!read) return read.error() + "; it is left as it is";
+  if (!read) return Fail(read.error() + "; it is left as it is");
   std::string text;
   switch (read->state) {
     case platform::KeptRead::State::Missing:
@@ -61,18 +62,18 @@ std::string StoreSetting(const std::string& path, std::string_view name, std::st
       text = read->bytes;
       break;
     case platform::KeptRead::State::Link:
-      return path + " is a symbolic link; the game reads it but does not replace it";
+      return Fail(path + " is a symbolic link; the game reads it but does not replace it");
     case platform::KeptRead::State::TooLarge:
       // Not ours to overwrite: kept aside, and a new file holds the setting.
       if (const Result<std::string> aside = platform::SetAside(*folder, file); !aside)
-        return aside.error();
+        return Fail(aside.error());
       break;
   }
   const Result<platform::Kept> kept =
       platform::ReplaceKept(*folder, file, WriteSetting(text, name, value));
-  if (!kept) return kept.error();
+  if (!kept) return Fail(kept.error());
   if (!kept->unsynced.empty()) return "kept, but perhaps not yet on disk (" + kept->unsynced + ")";
-  return {};
+  return std::string();
 }
 
 }  // namespace kv::app

@@ -23,6 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What storing said: its note (empty when all went well), or "failed: " and why.
+std::string Said(const Result<std::string>& stored) {
+  return stored ? *stored : "failed: " + stored.error();
+}
+
 class SettingsOnDisk : public testing::Test {
  protected:
   void SetUp() override {
@@ -85,15 +90,15 @@ TEST_F(SettingsOnDisk, LoadingUsesTheGoodLinesAndNamesTheBadOnesByFileAndLine) {
 }
 
 TEST_F(SettingsOnDisk, StoringMakesTheFileThenChangesOnlyItsOwnLine) {
-  EXPECT_EQ(StoreSetting(path_, "fullscreen", "true"), "");
+  EXPECT_EQ(Said(StoreSetting(path_, "fullscreen", "true")), "");
   EXPECT_EQ(test::ReadFile(path_), "fullscreen=true\n");
   struct stat folder {};
   ASSERT_EQ(stat(fs::path(path_).parent_path().c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
   test::WriteFile(path_, "# my settings\nspeed = 50   # practice\nfullscreen=true\nodd line\n");
-  EXPECT_EQ(StoreSetting(path_, "fullscreen", "false"), "");
-  EXPECT_EQ(StoreSetting(path_, "mute", "true"), "");
+  EXPECT_EQ(Said(StoreSetting(path_, "fullscreen", "false")), "");
+  EXPECT_EQ(Said(StoreSetting(path_, "mute", "true")), "");
   EXPECT_EQ(test::ReadFile(path_),
             "# my settings\nspeed = 50   # practice\nfullscreen=false\nodd line\nmute=true\n");
   // Nothing else is left in the folder but the file and its lock.
@@ -110,7 +115,7 @@ TEST_F(SettingsOnDisk, AFileThatCannotBeReadIsSetAsideNotOverwritten) {
   fs::create_directories(fs::path(path_).parent_path());
   const std::string huge(100 * 1024, 'x');  // far beyond any settings file
   test::WriteFile(path_, huge);
-  EXPECT_EQ(StoreSetting(path_, "mute", "true"), "");
+  EXPECT_EQ(Said(StoreSetting(path_, "mute", "true")), "");
   EXPECT_EQ(test::ReadFile(path_), "mute=true\n");
   int aside = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path())) {
@@ -123,8 +128,10 @@ TEST_F(SettingsOnDisk, AFileThatCannotBeReadIsSetAsideNotOverwritten) {
 
   // Where the folder cannot be made, it says why and writes nothing.
   test::WriteFile(root_ + "/file", "");
-  const std::string error = StoreSetting(root_ + "/file/kiuvola2004/kiuvola2004.conf", "mute", "1");
-  EXPECT_NE(error, "");
+  const Result<std::string> failed =
+      StoreSetting(root_ + "/file/kiuvola2004/kiuvola2004.conf", "mute", "1");
+  EXPECT_FALSE(failed);
+  EXPECT_NE(failed.error(), "");
 }
 
 // Two games that change a setting at once: each reads the file under the lock, so neither change
@@ -139,7 +146,7 @@ TEST_F(SettingsOnDisk, AChangeMadeWhileWaitingForTheLockIsKept) {
     test::WriteFile(path_, "# mine\nspeed = 50\nmute=true\n");
     return EWOULDBLOCK;
   };
-  EXPECT_EQ(StoreSetting(path_, "fullscreen", "true"), "");
+  EXPECT_EQ(Said(StoreSetting(path_, "fullscreen", "true")), "");
   EXPECT_EQ(test::ReadFile(path_), "# mine\nspeed = 50\nmute=true\nfullscreen=true\n");
   EXPECT_EQ(files.fsyncsOfFiles, 1);
   EXPECT_EQ(files.fsyncsOfFolders, 1);
@@ -152,7 +159,7 @@ TEST_F(SettingsOnDisk, TheFileIsNeverReplacedThroughALinkOrOnAReadError) {
   fs::create_directories(folder);
   test::WriteFile(root_ + "/theirs.conf", "mute=false\n");
   fs::create_symlink(root_ + "/theirs.conf", path_);
-  std::string error = StoreSetting(path_, "mute", "true");
+  std::string error = Said(StoreSetting(path_, "mute", "true"));
   EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_symlink(path_));
   EXPECT_EQ(test::ReadFile(root_ + "/theirs.conf"), "mute=false\n");
@@ -166,7 +173,7 @@ TEST_F(SettingsOnDisk, TheFileIsNeverReplacedThroughALinkOrOnAReadError) {
     files.openat = [](const std::string& name, int) {
       return name == "kiuvola2004.conf" ? EIO : 0;
     };
-    error = StoreSetting(path_, "mute", "true");
+    error = Said(StoreSetting(path_, "mute", "true"));
     EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
   }
   EXPECT_EQ(test::ReadFile(path_), "speed=50\n");
@@ -176,12 +183,19 @@ TEST_F(SettingsOnDisk, TheFileIsNeverReplacedThroughALinkOrOnAReadError) {
   const timespec old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, leftover.c_str(), old, 0), 0);
   const mode_t mask = umask(0);
-  error = StoreSetting(path_, "mute", "true");
+  error = Said(StoreSetting(path_, "mute", "true"));
   umask(mask);
   EXPECT_EQ(error, "");
   EXPECT_FALSE(fs::exists(leftover));
   EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+
+  // The folder not synced after the rename: the setting is kept, and the note says so.
+  fake::Files files;
+  files.fsync = [](bool isFolder) { return isFolder ? EIO : 0; };
+  error = Said(StoreSetting(path_, "mute", "false"));
+  EXPECT_EQ(error.rfind("kept, but perhaps not yet on disk", 0), 0u) << error;
+  EXPECT_EQ(test::ReadFile(path_), "speed=50\nmute=false\n");
 }
 
 }  // namespace
