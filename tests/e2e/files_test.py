@@ -256,7 +256,31 @@ def lock_held(root, checks):
     checks.that(not os.path.exists(os.path.join(data, "scores.tsv")), "a table was written")
 
 
-CASES = {f.__name__: f for f in (stopped_replays, record_refused, read_error, lock_held)}
+def record_full(root, checks):
+    # --record onto a full disk (every write to the demo fails with ENOSPC, by strace's fault
+    # injection): the game plays on, says so in one line naming the file and the error, and the
+    # run ends with status 1.
+    strace = shutil.which("strace")
+    checks.that(strace is not None, "strace is needed (tools/setup.sh --tests installs it)")
+    if strace is None:
+        return
+    with Session(root) as s:
+        demo = os.path.join(root, "full.kvdemo")
+        g = s.game(executable=strace, args=(
+            "-f", "-o", os.path.join(root, "strace.log"), "-P", demo, "-e", "trace=write",
+            "-e", "inject=write:error=ENOSPC", os.path.join(s.folder, "kiuvola2004"), "--record", demo))
+        g.find_window(timeout=30)
+        time.sleep(1.0)
+        checks.that(g.alive(), "the game ended")
+        g.keys("key", "ctrl+q")
+        status = g.wait_exit(10)
+        said = g.stderr_text()
+        checks.that(status == 1, "the run ended with %s, expected 1" % status)
+        checks.that(said.count("\n") == 1 and demo in said and "No space left on device" in said,
+                    "the game said %r" % said)
+
+
+CASES = {f.__name__: f for f in (stopped_replays, record_refused, read_error, lock_held, record_full)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))
