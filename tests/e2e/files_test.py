@@ -106,7 +106,6 @@ def stopped_replays(root, checks):
             return lambda r, window: r.proc.send_signal(number)
 
         def by_ctrl_q(r, window):
-            s.x.xdo("windowfocus", "--sync", window)
             s.x.xdo("key", "ctrl+q")
 
         def by_close_box(r, window):
@@ -122,12 +121,15 @@ def stopped_replays(root, checks):
                 r = Replay(s, option, big)
                 try:
                     window = r.find_window(s.x)
+                    s.x.xdo("windowfocus", "--sync", window)  # for Ctrl+Q
                     time.sleep(2.0)
                     if r.wait(0) is not None:
                         checks.that(False, "%s: ended by itself: %s %r" % (what, r.status, r.output()))
                         continue
-                    stop(r, window)
+                    # Timed from before the stop is sent: the tool that sends it takes part of
+                    # the 100 ms.
                     sent = time.monotonic()
+                    stop(r, window)
                     status = r.wait(5)
                     took = time.monotonic() - sent
                 finally:
