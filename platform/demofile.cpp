@@ -316,8 +316,13 @@ bool OpenRecording(const std::string& path, std::string& error) {
   recordFailed = false;
   // Non-blocking, so that a FIFO with no reader fails at once (ENXIO) instead of waiting.
   int fd = -1;
+  bool made = true;  // a new file, 0600 whatever the umask; an old one keeps its mode
   do {
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0 && errno == EEXIST) {
+      made = false;
+      fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    }
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = errno == ENXIO ? std::string("not a regular file") : std::strerror(errno);
@@ -329,7 +334,7 @@ bool OpenRecording(const std::string& path, std::string& error) {
     close(fd);
     return false;
   }
-  if (fcntl(fd, F_SETFL, 0) != 0 || ftruncate(fd, 0) != 0) {
+  if (fcntl(fd, F_SETFL, 0) != 0 || ftruncate(fd, 0) != 0 || (made && fchmod(fd, 0600) != 0)) {
     error = std::strerror(errno);
     close(fd);
     return false;

@@ -162,13 +162,17 @@ TEST_F(DemoFileTest, ARecordingGoesOnlyIntoARegularFile) {
   EXPECT_FALSE(OpenRecording(folder, error));
   EXPECT_FALSE(Recording());
 
-  const mode_t mask = umask(0);
-  const bool opened = OpenRecording(folder + "/new.kvdemo", error);
-  umask(mask);
-  ASSERT_TRUE(opened) << error;
-  EXPECT_EQ(fs::status(folder + "/new.kvdemo").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
-  CloseRecording();
+  for (const mode_t umasked : {mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE("umask " + std::to_string(umasked));
+    const std::string path = folder + "/new" + std::to_string(umasked) + ".kvdemo";
+    const mode_t mask = umask(umasked);
+    const bool opened = OpenRecording(path, error);
+    umask(mask);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    CloseRecording();
+  }
   // An old file is written over from its start.
   test::WriteFile(folder + "/old.kvdemo", std::string(10000, 'x'));
   ASSERT_TRUE(OpenRecording(folder + "/old.kvdemo", error)) << error;
