@@ -28,11 +28,12 @@ void KeepChanges(const std::string& file, kv::fGame::Settings& kept) {
   for (const auto& [name, was, is] : {std::tuple{"fullscreen", kept.fullscreen, now.fullscreen},
                                       std::tuple{"mute", kept.mute, now.mute}}) {
     if (was == is) continue;
-    const std::string error = kv::app::StoreSetting(file, name, is ? "true" : "false");
-    if (!error.empty()) {
-      std::fprintf(stderr,
-                   kv::language::CommandText("kiuvola2004: cannot keep the setting '%s': %s\n"),
-                   name, error.c_str());
+    const kv::Result<std::string> kept = kv::app::StoreSetting(file, name, is ? "true" : "false");
+    if (!kept) {
+      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n", name,
+                   kept.error().c_str());
+    } else if (!kept->empty()) {
+      std::fprintf(stderr, "kiuvola2004: the setting '%s' is %s\n", name, kept->c_str());
     }
   }
   kept = now;
@@ -65,20 +66,20 @@ int main(int argc, char** argv) {
   }
   kv::app::Options o = command.options;
 
-  // A demo to replay is read whole and checked before any window.
+  // A demo to replay is checked before any window, and read as it plays.
   const std::string& replay = o.play.empty() ? o.timedemo : o.play;
   if (!replay.empty()) {
-    kv::platform::Demo demo;
-    std::string error;
-    if (!kv::platform::ReadDemo(replay, demo, error)) return BadFile(replay, error);
-    if (!demo.cut.empty()) {
-      std::fprintf(
-          stderr,
-          kv::language::CommandText("kiuvola2004: %s: %s; it plays up to there (%zu ticks)\n"),
-          replay.c_str(), demo.cut.c_str(), demo.ticks);
+    kv::platform::CatchStopSignals();  // 130 or 143 for SIGINT or SIGTERM, at any moment
+    kv::Result<kv::platform::DemoFile> demo = kv::platform::DemoFile::Open(replay);
+    if (!demo) return BadFile(replay, demo.error());
+    if (!demo->cut().empty()) {
+      std::fprintf(stderr, "kiuvola2004: %s: %s; it plays up to there (%zu ticks)\n",
+                   replay.c_str(), demo->cut().c_str(), demo->ticks());
     }
-    if (!o.speedGiven) o.speed = demo.header.speed;
-    kv::demo::Replay(std::move(demo), o.play.empty() ? kv::demo::Mode::Time : kv::demo::Mode::Play);
+    if (kv::platform::StopSignal() != 0) return 128 + kv::platform::StopSignal();
+    if (!o.speedGiven) o.speed = demo->header().speed;
+    kv::demo::Replay(std::move(*demo),
+                     o.play.empty() ? kv::demo::Mode::Time : kv::demo::Mode::Play);
   }
   if (!o.record.empty()) {
     std::string error;
@@ -100,5 +101,7 @@ int main(int argc, char** argv) {
     if (!kv::mGame::Run(event)) break;
   }
   kv::platform::CloseRecording();
-  return 0;
+  if (kv::platform::StopSignal() != 0) return 128 + kv::platform::StopSignal();
+  // The demo's failure has been said; the run that made it ends with 1.
+  return kv::platform::RecordingComplete() ? 0 : 1;
 }

@@ -44,6 +44,9 @@ struct WindowState {
 };
 extern WindowState shown;
 
+// CatchStopSignals was called: waits end often enough to see the signal in time.
+extern bool stopsCaught;
+
 // ---- window.cpp: the display and the window
 
 // The window, for the failure report's message box to belong to; null if none.

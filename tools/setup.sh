@@ -18,12 +18,13 @@ if [ "${1:-}" = "--tests" ]; then
   # ImageMagick for the JPEG fixtures and the screenshots; setpriv (util-linux) for a run as
   # nobody; openbox for full-screen runs under a window manager; weston for the runs on Wayland
   # (nested in the tests' X server); the packaging checks
-  # (desktop-file-validate, appstreamcli, dpkg-shlibdeps, file, man, lintian); the locales that
+  # (desktop-file-validate, appstreamcli, dpkg-shlibdeps, file, man, lintian); strace for the
+  # kept files' tests, which make the system's calls fail under the built game; the locales that
   # the tests of both languages run under (generated below).
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
              xvfb xdotool x11-utils x11-apps imagemagick libx11-dev libxdamage-dev libxtst-dev
              util-linux openbox weston desktop-file-utils appstream dpkg-dev file groff-base man-db
-             lintian python3 locales)
+             lintian python3 strace locales)
 fi
 
 missing=()

@@ -65,6 +65,8 @@ int ticksLetThrough = 0;
 bool replayEnded = false;
 bool timing = false;  // a timed replay has started
 std::chrono::steady_clock::time_point timedFrom;
+std::chrono::steady_clock::time_point lookedAt;
+int eventsSinceLook = 0;
 
 bool muted = false;
 Loss lostTo = Loss::WaterOut;
@@ -278,12 +280,15 @@ void CloseWindow() {
   closed = true;
   StopAllTimers();
   CloseGameWindow();
-  ShutdownSound();  // after the window: with no sound card it may wait on SDL for a moment
+  // After the window: with no sound card it may wait on SDL for a moment (a buffer's length),
+  // which a signal's end does not: the program ends at once.
+  if (StopSignal() == 0) ShutdownSound();
   CloseRecording();
 }
 
-// The demo has no more events: a replay keeps its last frame, a timed one reports and ends.
-void EndReplay() {
+// The demo has no more events, or the player or a signal stopped a timed one before its end: a
+// replay keeps its last frame, a timed one reports what it timed and ends.
+void EndReplay(bool cutShort = false) {
   if (replayEnded) return;
   replayEnded = true;
   ticksLetThrough = 0;
@@ -291,15 +296,27 @@ void EndReplay() {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - timedFrom).count();
     const double ticks = static_cast<double>(demo::TicksPlayed());
-    std::printf("timedemo: %zu ticks in %.3f s (%.0f ticks/s, %.1f \u00b5s a tick)\n",
+    std::printf("timedemo: %zu ticks in %.3f s (%.0f ticks/s, %.1f \u00b5s a tick)%s\n",
                 demo::TicksPlayed(), seconds, seconds > 0 ? ticks / seconds : 0.0,
-                ticks > 0 ? seconds * 1e6 / ticks : 0.0);
+                ticks > 0 ? seconds * 1e6 / ticks : 0.0, cutShort ? ", cut short" : "");
     std::fflush(stdout);
     CloseWindow();
     return;
   }
   StopAllTimers();
   Settle();
+}
+
+// A timed replay runs with no clock and no waiting: every few events it looks whether a signal,
+// the close box or Ctrl+Q asked it to stop, the window's events every few milliseconds.
+bool StopAsked() {
+  if (StopSignal() != 0) return true;
+  if (++eventsSinceLook < 64) return false;
+  eventsSinceLook = 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lookedAt < std::chrono::milliseconds(5)) return false;
+  lookedAt = now;
+  return QuitAsked();
 }
 
 std::optional<Event> EventOf(const DemoEvent& event) {
@@ -353,7 +370,9 @@ void GameOver(std::int32_t points, int level, std::int64_t ticks) {
   game.level = level;
   game.ticks = ticks;
   game.speed = settings.speed;
-  const scores::Entry entry = scores::EnterGame(game, demo::GameDemo(), std::time(nullptr), stderr);
+  // While another game holds the table's lock, the window keeps answering; closing it gives up.
+  const scores::Entry entry = scores::EnterGame(game, demo::GameDemo(), std::time(nullptr), stderr,
+                                                [] { return !QuitAsked(); });
   demo::EndGame();
   lostTitle = scores::LostTitle(points, entry);
   // The title's middle, "N pistettä, paras M", for the panel of a loss in full screen.
@@ -514,6 +533,10 @@ Event NextEvent() {
       timedFrom = std::chrono::steady_clock::now();
     }
     while (!closed) {
+      if (StopAsked()) {
+        EndReplay(true);
+        break;
+      }
       const std::optional<DemoEvent> next = demo::NextPlayed();
       if (!next) {
         EndReplay();
