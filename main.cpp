@@ -30,10 +30,12 @@ void KeepChanges(const std::string& file, kv::fGame::Settings& kept) {
     if (was == is) continue;
     const kv::Result<std::string> kept = kv::app::StoreSetting(file, name, is ? "true" : "false");
     if (!kept) {
-      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n", name,
-                   kept.error().c_str());
+      std::fprintf(stderr,
+                   kv::language::CommandText("kiuvola2004: cannot keep the setting '%s': %s\n"),
+                   name, kept.error().c_str());
     } else if (!kept->empty()) {
-      std::fprintf(stderr, "kiuvola2004: the setting '%s' is %s\n", name, kept->c_str());
+      std::fprintf(stderr, kv::language::CommandText("kiuvola2004: the setting '%s' is %s\n"), name,
+                   kept->c_str());
     }
   }
   kept = now;
@@ -73,8 +75,10 @@ int main(int argc, char** argv) {
     kv::Result<kv::platform::DemoFile> demo = kv::platform::DemoFile::Open(replay);
     if (!demo) return BadFile(replay, demo.error());
     if (!demo->cut().empty()) {
-      std::fprintf(stderr, "kiuvola2004: %s: %s; it plays up to there (%zu ticks)\n",
-                   replay.c_str(), demo->cut().c_str(), demo->ticks());
+      std::fprintf(
+          stderr,
+          kv::language::CommandText("kiuvola2004: %s: %s; it plays up to there (%zu ticks)\n"),
+          replay.c_str(), demo->cut().c_str(), demo->ticks());
     }
     if (kv::platform::StopSignal() != 0) return 128 + kv::platform::StopSignal();
     if (!o.speedGiven) o.speed = demo->header().speed;

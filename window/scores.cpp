@@ -114,11 +114,13 @@ Found Load(const platform::KeptFolder& folder, std::vector<Game>& games, std::FI
   const Result<platform::KeptRead> read = platform::ReadKept(folder, kTable, kMaxTableBytes);
   if (!read) {
     // A read error is no damage: the table stays as it is.
-    Say(err, read.error() + (setAside ? "; scores are not kept this time" : ""));
+    Say(err, setAside
+                 ? Format(CommandText("%s; scores are not kept this time"), read.error().c_str())
+                 : read.error());
     return Found::Refused;
   }
   if (read->state == platform::KeptRead::State::Missing) return Found::Games;
-  std::string why = "larger than a score table";
+  std::string why = CommandText("larger than a score table");
   TableRead parsed = TableRead::Damaged;
   if (read->state != platform::KeptRead::State::TooLarge)
     parsed = ParseTable(read->bytes, games, why);
@@ -129,39 +131,43 @@ Found Load(const platform::KeptFolder& folder, std::vector<Game>& games, std::FI
     for (const Game& g : games) ++atSpeed[g.speed];
     for (const auto& [speed, count] : atSpeed) {
       if (count > kKeptPerSpeed) {
-        Say(err, table + " holds " + std::to_string(count) + " games at speed " +
-                     std::to_string(speed) + "%; the best " + std::to_string(kKeptPerSpeed) +
-                     " count");
+        Say(err, Format(CommandText("%s holds %d games at speed %d%%; the best %d count"),
+                        table.c_str(), count, speed, kKeptPerSpeed));
       }
     }
     if (link && setAside) {
-      Say(err, table +
-                   " is a symbolic link; the game reads it but does not replace it, so "
-                   "scores are not kept");
+      Say(err, Format(CommandText("%s is a symbolic link; the game reads it but does not replace "
+                                  "it, so scores are not kept"),
+                      table.c_str()));
       return Found::Link;
     }
     return Found::Games;
   }
   games.clear();
   if (parsed == TableRead::Newer) {
-    Say(err, table + " is a newer version of the score table (" + why +
-                 "); it is left as it is and scores are not kept");
+    Say(err, Format(CommandText("%s is a newer version of the score table (%s); it is left as it "
+                                "is and scores are not kept"),
+                    table.c_str(), why.c_str()));
     return Found::Refused;
   }
   if (!setAside || link) {
-    Say(err,
-        table + " is not a score table (" + why + ")" +
-            (setAside ? "; it is a symbolic link, left as it is, and scores are not kept" : ""));
+    Say(err, setAside
+                 ? Format(CommandText("%s is not a score table (%s); it is a symbolic link, "
+                                      "left as it is, and scores are not kept"),
+                          table.c_str(), why.c_str())
+                 : Format(CommandText("%s is not a score table (%s)"), table.c_str(), why.c_str()));
     return Found::Refused;
   }
   const Result<std::string> aside = platform::SetAside(folder, kTable);
   if (!aside) {
-    Say(err, table + " is not a score table (" + why + ") and cannot be kept aside (" +
-                 aside.error() + "); scores are not kept");
+    Say(err, Format(CommandText("%s is not a score table (%s) and cannot be kept aside (%s); "
+                                "scores are not kept"),
+                    table.c_str(), why.c_str(), aside.error().c_str()));
     return Found::Refused;
   }
-  Say(err, table + " is not a score table (" + why + "); it is kept as " + folder.PathOf(*aside) +
-               " and a new table starts");
+  Say(err, Format(CommandText("%s is not a score table (%s); it is kept as %s and a new table "
+                              "starts"),
+                  table.c_str(), why.c_str(), folder.PathOf(*aside).c_str()));
   return Found::Fresh;
 }
 
@@ -304,22 +310,23 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
   game.ended = IsoTime(now);
   const std::string path = platform::DataFolder();
   if (path.empty()) {
-    Say(err, "scores are not kept: neither XDG_DATA_HOME nor HOME names an absolute folder");
+    Say(err, CommandText("scores are not kept: neither XDG_DATA_HOME nor HOME names an absolute "
+                         "folder"));
     return entry;
   }
   Result<platform::KeptFolder> folder = platform::KeptFolder::Open(path);
   if (!folder) {
-    Say(err, "scores are not kept: " + folder.error());
+    Say(err, Format(CommandText("scores are not kept: %s"), folder.error().c_str()));
     return entry;
   }
   Result<platform::KeptFolder> demos = folder->Inside(kDemos);
   if (!demos) {
-    Say(err, "scores are not kept: " + demos.error());
+    Say(err, Format(CommandText("scores are not kept: %s"), demos.error().c_str()));
     return entry;
   }
   const Result<platform::KeptLock> lock = platform::KeptLock::Take(*folder, kLock, wait);
   if (!lock) {
-    Say(err, "scores are not kept: " + lock.error());
+    Say(err, Format(CommandText("scores are not kept: %s"), lock.error().c_str()));
     return entry;
   }
   std::vector<Game> games;
@@ -357,16 +364,18 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
       platform::ReplaceKept(*folder, kTable, FormatTable(games));
   if (!replaced) {
     // One line: the table's failure says all (on a full disk the demo's would say the same).
-    Say(err, "scores are not kept: " + replaced.error());
+    Say(err, Format(CommandText("scores are not kept: %s"), replaced.error().c_str()));
     if (game.demo != "-") platform::RemoveIfOlder(*demos, game.demo, 0);
     return entry;
   }
   entry.tableKept = true;
-  if (!demoFailed.empty()) Say(err, "the game's demo is not kept: " + demoFailed);
+  if (!demoFailed.empty())
+    Say(err, Format(CommandText("the game's demo is not kept: %s"), demoFailed.c_str()));
   if (!replaced->unsynced.empty()) {
     // The new table is in place, yet a power cut may still bring the old one back, which names
     // the demos that fell off: they stay until a later game's clean-up.
-    Say(err, "scores are kept, but perhaps not yet on disk (" + replaced->unsynced + ")");
+    Say(err, Format(CommandText("scores are kept, but perhaps not yet on disk (%s)"),
+                    replaced->unsynced.c_str()));
     return entry;
   }
   for (const Game& g : off) {
@@ -387,25 +396,26 @@ std::string LostTitle(std::int32_t points, const Entry& entry) {
 int PrintTable(std::FILE* out, std::FILE* err) {
   const std::string path = platform::DataFolder();
   if (path.empty()) {
-    Say(err, "no score table: neither XDG_DATA_HOME nor HOME names an absolute folder");
+    Say(err,
+        CommandText("no score table: neither XDG_DATA_HOME nor HOME names an absolute folder"));
     return 1;
   }
   const std::string table = path + "/" + kTable;
   struct stat there {};
   if (stat(path.c_str(), &there) != 0 && errno == ENOENT) {
     // Nothing kept yet: the listing makes no folder.
-    std::fprintf(out, "No games in the score table yet (%s).\n", Shown(table).c_str());
+    std::fprintf(out, CommandText("No games in the score table yet (%s).\n"), Shown(table).c_str());
     return std::fflush(out) == 0 ? 0 : 1;
   }
   Result<platform::KeptFolder> folder = platform::KeptFolder::Open(path);
   if (!folder) {
-    Say(err, "no score table: " + folder.error());
+    Say(err, Format(CommandText("no score table: %s"), folder.error().c_str()));
     return 1;
   }
   std::vector<Game> games;
   if (Load(*folder, games, err, false) == Found::Refused) return 1;
   if (games.empty()) {
-    std::fprintf(out, "No games in the score table yet (%s).\n", Shown(table).c_str());
+    std::fprintf(out, CommandText("No games in the score table yet (%s).\n"), Shown(table).c_str());
     return std::fflush(out) == 0 ? 0 : 1;
   }
   // The demos folder, to say which demos are missing; not made here.
@@ -438,10 +448,11 @@ int PrintTable(std::FILE* out, std::FILE* err) {
       const bool there = demosFd >= 0 &&
                          fstatat(demosFd, g.demo.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                          S_ISREG(info.st_mode);
-      demo = Shown(path + "/" + kDemos + "/" + g.demo) + (there ? "" : " (missing)");
+      demo = Shown(path + "/" + kDemos + "/" + g.demo);
+      if (!there) demo = Format(CommandText("%s (missing)"), demo.c_str());
     }
-    std::fprintf(out, "%2d. %6d points  level %-3d  %s  speed %3d%%  %s\n", place, g.points,
-                 g.level, shown, g.speed, demo.c_str());
+    std::fprintf(out, CommandText("%2d. %6d points  level %-3d  %s  speed %3d%%  %s\n"), place,
+                 g.points, g.level, shown, g.speed, demo.c_str());
   }
   if (demosFd >= 0) close(demosFd);
   return std::fflush(out) == 0 ? 0 : 1;
