@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/pad.h"
+#include "platform/pad_events.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "platform/window_state.h"
@@ -59,10 +61,14 @@ std::optional<Event> Handle(const SDL_Event& e) {
       GameKeyUp(e.key.keysym);
       break;
     default:
-      break;
+      return PadEventOf(e);
   }
   return std::nullopt;
 }
+
+constexpr Millis kPadPollMillis = 20;
+
+std::optional<Millis> wakeAsked;  // WakeAt's
 
 void SleepUntil(Millis wake) {
   const timespec until{static_cast<time_t>(wake / 1000), static_cast<long>(wake % 1000) * 1000000};
@@ -76,10 +82,15 @@ void SleepUntil(Millis wake) {
 // second at most, so that a signal's quit is seen in time.
 bool WaitForDisplay(std::optional<Millis> wake) {
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
-  const Millis left = wake ? std::max<Millis>(*wake - MonotonicMillis(), 0) : -1;
-  if (const std::optional<bool> woken = WaitOnX11(left)) return *woken;
+  Millis left = wake ? std::max<Millis>(*wake - MonotonicMillis(), 0) : -1;
+  // A pad's button does not wake the display's connection: while a pad is connected, SDL is asked
+  // for its buttons every 20 ms at the longest, so that Start wakes a paused game in time.
+  const bool padPoll = PadConnected() && (left < 0 || left > kPadPollMillis);
+  if (padPoll) left = kPadPollMillis;
+  if (const std::optional<bool> woken = WaitOnX11(left)) return *woken || padPoll;
   return SDL_WaitEventTimeout(nullptr, static_cast<int>(left < 0 || left > 1000 ? 1000 : left)) !=
-         0;
+             0 ||
+         padPoll;
 }
 
 // Takes in the events that have come, each handled; answers the first that the window must see.
@@ -98,6 +109,8 @@ bool takingIn = false;         // events have come that may not all be handled y
 
 void DropTakenTick() { taken.reset(); }
 
+void WakeAt(std::optional<Millis> at) { wakeAsked = at; }
+
 Event WaitEvent(TimerId inputTimer) {
   // SDL's own waiting is not used on X11: it wakes itself with an event sent to the window over a
   // second X connection, and when the close box or Escape has the window destroyed first, that
@@ -108,6 +121,10 @@ Event WaitEvent(TimerId inputTimer) {
       takingIn = false;
     }
     if (taken) return Event{EventKind::TimerTick, *std::exchange(taken, std::nullopt)};
+    if (wakeAsked && MonotonicMillis() >= *wakeAsked) {
+      wakeAsked.reset();
+      return Event{EventKind::Woken};
+    }
     if (const std::optional<TimerId> due = TakeWakingTimer(MonotonicMillis())) {
       if (*due != inputTimer) return Event{EventKind::TimerTick, *due};
       // The events are taken in once, right before the tick that polls the keys, so that a key
@@ -116,7 +133,8 @@ Event WaitEvent(TimerId inputTimer) {
       takingIn = true;
       continue;
     }
-    const std::optional<Millis> wake = NextWake();
+    std::optional<Millis> wake = NextWake();
+    if (wakeAsked) wake = wake ? std::min(*wake, *wakeAsked) : *wakeAsked;
     if (TimerAwake(inputTimer)) {
       // In play the next tick takes the events in: one sleep to the very millisecond of the next
       // deadline, on the timers' own clock, and a tick costs one wake-up.

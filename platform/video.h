@@ -1,9 +1,11 @@
 // The game's one window: opening it, presenting its frames, and the events it raises.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/pad.h"
 #include "platform/raster.h"
 #include "platform/timer.h"
 
@@ -79,12 +81,18 @@ enum class EventKind {
   FocusLost,  // the keyboard focus went elsewhere, or the window was hidden
   FocusGained,
   ManagerFullScreen,  // the window manager put the window in full screen or took it out: `on`
+  PadAdded,           // `pad` was connected (platform/pad.h)
+  PadRemoved,         // `pad` went away
+  PadButton,          // `button` of `pad` went down (`on`) or up
+  Woken,              // the time asked for by WakeAt has come
 };
 struct Event {
   EventKind kind;
   TimerId timer = -1;
   KeyStroke key{};
   bool on = false;
+  int pad = -1;  // which pad, while it is connected
+  Button button = Button::A;
 };
 
 // Waits for the next timer tick, key struck, focus change, the window manager's full screen or
@@ -94,6 +102,9 @@ struct Event {
 // While inputTimer does not wake (stopped, resting, or the clock stopped), they are taken in as
 // they come, and answered at once.
 Event WaitEvent(TimerId inputTimer);
+// WaitEvent answers Woken once the monotonic clock reaches `at` (milliseconds), whatever else
+// sleeps; none: never. It is asked for once: a new time replaces the last.
+void WakeAt(std::optional<Millis> at);
 // The tick taken with the events now handled does not come: a command found among them (a new
 // game, a pause, the end) comes first. Nothing when no tick waits.
 void DropTakenTick();
