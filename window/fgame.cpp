@@ -234,6 +234,7 @@ void Create() {
   Timer2 = CreateTimer(500, false, now);
 
   closed = false;
+  stage = Stage::Unopened;  // a window made anew (in the tests) opens again on the next event
   demo::BeginGame(settings.speed);
   lost = false;
   frameHolds = false;
