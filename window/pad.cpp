@@ -172,13 +172,13 @@ const char* ShownName(Button button) {
     case Button::RightShoulder:
       return "RB";
     case Button::DPadUp:
-      return "\u2191";
+      return "D-pad \u2191";
     case Button::DPadDown:
-      return "\u2193";
+      return "D-pad \u2193";
     case Button::DPadLeft:
-      return "\u2190";
+      return "D-pad \u2190";
     case Button::DPadRight:
-      return "\u2192";
+      return "D-pad \u2192";
     case Button::Count:
       break;
   }

@@ -55,7 +55,7 @@ void FocusGained();
 bool Connected();
 const Layout& CurrentLayout();
 
-// A button as the panels show it: "A", "LB", "Start", "\u2193" ...
+// A button as the panels show it: "A", "LB", "Start", "D-pad \u2193" ...
 const char* ShownName(platform::Button button);
 
 }  // namespace kv::pads
