@@ -258,7 +258,51 @@ def replay(root, checks):
         checks.that(p.wait_exit(2) == 0, "Escape did not end the replay")
 
 
-CASES = {f.__name__: f for f in (swim, pause, quit_back_start, replay)}
+def settings(root, checks):
+    # The settings file moves the throw to Y, and A throws no more; pad=false and --no-pad leave
+    # the pads alone: the game never opens the pad's pipe.
+    path = os.path.join(root, "config", "kiuvola2004", "kiuvola2004.conf")
+    os.makedirs(os.path.dirname(path))
+    with open(path, "w") as f:
+        f.write("pad-throw = y\n")
+    with pad_session(root) as s:
+        g, pad = pad_game(s, root)
+        try:
+            watch = g.watch([BG_POINTS[0]], 30)
+            pad.send("plug")
+            time.sleep(0.2)
+            asked = pad.down("a")
+            time.sleep(0.3)
+            pad.up("a")
+            checks.that(watch.wait_for(lambda c: is_steam(c[0]), 0, since=asked) is None,
+                        "A still throws with pad-throw=y")
+            asked = pad.down("y")
+            steam = watch.wait_for(lambda c: is_steam(c[0]), 2, since=asked)
+            pad.up("y")
+            checks.that(steam is not None, "Y does not throw with pad-throw=y")
+            checks.that(g.stderr_text() == "", "stderr: %r" % g.stderr_text())
+        finally:
+            pad.close()
+        g.close()
+
+        for how, args in (("pad=false", ()), ("--no-pad", ("--no-pad",))):
+            with open(path, "w") as f:
+                f.write("pad=false\n" if how == "pad=false" else "")
+            pipe = os.path.join(root, "pad")
+            g = start(s.game(args=args, extra_env={"KIUVOLA_TEST_PAD": pipe,
+                                                   "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS": "1"}))
+            time.sleep(0.5)  # well past the first frame, when the pads would start
+            try:
+                os.close(os.open(pipe, os.O_WRONLY | os.O_NONBLOCK))
+                checks.that(False, "%s: the game opened the pad's pipe" % how)
+            except OSError as e:
+                checks.that(e.errno == errno.ENXIO, "%s: the pad's pipe: %s" % (how, e))
+            g.keys("key", "ctrl+q")
+            checks.that(g.wait_exit(2) == 0, "%s: Ctrl+Q did not end the game" % how)
+            g.close()
+
+
+CASES = {f.__name__: f for f in (swim, pause, quit_back_start, replay, settings)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))

@@ -40,7 +40,7 @@ const Script kScripts[] = {
     {"keys are independent", "A+ S+ S- E?0 _?0 I?0 O?0 S?1 S?0 A?1 S- A?1"},
     // The keyboard and the pads hold the same keys: down while either holds it.
     {"a key is down until both its sources let go", "A+ A+p A- A?1 A?1 A+ A-p A?1 A- A?0"},
-    {"a press from a second source is no new press", "S+ S?1 S+p S- S?1 S-p S?0"},
+    {"a press from a second source is no new press", "S+ S?1 S+p S-p S- S?0"},
     {"a tap on a pad between polls counts once", "I+p I-p I?1 I?0"},
     {"a tap from either source after the other let go counts", "_+ _?1 _- _+p _-p _?1 _?0"},
     {"a lost focus releases the keys of the pads too", "O+p A+ * O?0 A?0 O-p O?0"},
