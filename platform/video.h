@@ -95,12 +95,13 @@ struct Event {
   Button button = Button::A;
 };
 
-// Waits for the next timer tick, key struck, focus change, the window manager's full screen or
-// the close box. The game's keys go to the key state on the way (platform/input.h), pressed and
-// released alike, and a focus lost releases them all. The events are taken in right before each
-// tick of inputTimer, whose tick polls the keys, and that tick comes once they are all handled.
-// While inputTimer does not wake (stopped, resting, or the clock stopped), they are taken in as
-// they come, and answered at once.
+// Waits for the next timer tick, key struck, focus change, the window manager's full screen, the
+// close box, or a pad's coming, going or button. The game's keys go to the key state on the way
+// (platform/input.h), pressed and released alike, and a focus lost releases them all; a pad's
+// buttons are the layer above's to map. The events are taken in right before each tick of
+// inputTimer, whose tick polls the keys, and that tick comes once they are all handled. While
+// inputTimer does not wake (stopped, resting, or the clock stopped), they are taken in as they
+// come, and answered at once; with a pad connected, within 20 ms.
 Event WaitEvent(TimerId inputTimer);
 // WaitEvent answers Woken once the monotonic clock reaches `at` (milliseconds), whatever else
 // sleeps; none: never. It is asked for once: a new time replaces the last.
