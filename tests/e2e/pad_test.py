@@ -163,7 +163,8 @@ def pause(root, checks):
                     return
                 delays.append((gone.t - released) * 1000)
                 time.sleep(0.2)
-                checks.that(title(g) == TITLE, "the title after Start: %r" % title(g))
+                # Going on, the game may well be lost to the cold soon: either way, not paused.
+                checks.that(title(g) != PAUSED_TITLE, "still paused after Start")
                 pad.tap("start")
                 shown = watch.wait_for(lambda c: c[0] == PANEL, 2)
                 if not checks.that(shown is not None, "Start did not pause the game"):
