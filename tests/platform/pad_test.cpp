@@ -24,6 +24,19 @@ std::optional<Event> NextPadEvent(TimerId tick) {
   return std::nullopt;
 }
 
+// The settings name the buttons as SDL's mappings do, and each name is its button's.
+TEST(PadButtons, AreNamedAsInSDLsMappings) {
+  for (int b = 0; b < static_cast<int>(Button::Count); ++b) {
+    const char* sdl =
+        SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b));
+    ASSERT_NE(sdl, nullptr) << b;
+    EXPECT_EQ(ButtonName(static_cast<Button>(b)), sdl);
+    EXPECT_EQ(ButtonNamed(sdl), static_cast<Button>(b));
+  }
+  EXPECT_EQ(ButtonNamed("LeftShoulder"), std::nullopt);
+  EXPECT_EQ(ButtonNamed(""), std::nullopt);
+}
+
 TEST_F(SystemTest, APadComesPressesAndGoesAsEvents) {
   ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
   // The dummy driver's window never has the focus, without which SDL holds a pad's presses back.
