@@ -94,8 +94,12 @@ int main(int argc, char** argv) {
     kv::demo::BeginRun(o.speed);
   }
 
-  kv::fGame::Configure(kv::fGame::Settings{o.scale, o.speed, o.fullscreen, o.paused,
-                                           o.pauseUnfocused, o.mute, o.integerScale});
+  kv::fGame::Settings wanted{o.scale,          o.speed, o.fullscreen,   o.paused,
+                             o.pauseUnfocused, o.mute,  o.integerScale, o.pad};
+  for (std::size_t key = 0; key < o.padButtons.size(); ++key) {
+    if (o.padButtons[key]) wanted.padLayout.keys[key] = o.padButtons[key];
+  }
+  kv::fGame::Configure(wanted);
   kv::fGame::Settings kept = kv::fGame::settings;
 
   kv::platform::ReportUnhandledFailures();

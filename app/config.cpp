@@ -85,6 +85,20 @@ constexpr Switch kSwitches[] = {
     {"fullscreen", &Options::fullscreen},
     {"mute", &Options::mute},
     {"pause-unfocused", &Options::pauseUnfocused},
+    {"pad", &Options::pad},
+};
+
+// The game keys a pad's button can be moved to. Escape has none, so that no one press ends a
+// game; Start and Back are the pause and the new game, and hold no key.
+struct PadKey {
+  std::string_view name;
+  platform::GameKey key;
+};
+
+constexpr PadKey kPadKeys[] = {
+    {"pad-throw", platform::GameKey::Space}, {"pad-refill", platform::GameKey::I},
+    {"pad-single", platform::GameKey::O},    {"pad-whisk", platform::GameKey::A},
+    {"pad-score", platform::GameKey::S},
 };
 
 // Applies one setting; answers why it cannot be used, or nothing.
@@ -109,6 +123,16 @@ std::optional<std::string> Apply(std::string_view name, std::string_view value, 
                     Quoted(value).c_str());
     }
     options.*s.field = *on;
+    return std::nullopt;
+  }
+  for (const PadKey& k : kPadKeys) {
+    if (name != k.name) continue;
+    const std::optional<platform::Button> button = platform::ButtonNamed(value);
+    if (!button || *button == platform::Button::Start || *button == platform::Button::Back) {
+      return Format(CommandText("%s wants a pad's button other than start and back, not %s"),
+                    Quoted(name).c_str(), Quoted(value).c_str());
+    }
+    options.padButtons[static_cast<std::size_t>(k.key)] = *button;
     return std::nullopt;
   }
   return Format(CommandText("unknown setting %s"), Quoted(name).c_str());

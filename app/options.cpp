@@ -32,6 +32,7 @@ constexpr const char* kHelp = language::CommandMark(
     "      --mute             start with the sound off (M turns it on and off)\n"
     "      --integer-scale    in full screen, scale by whole factors only\n"
     "      --no-config        neither read nor write the settings file\n"
+    "      --no-pad           ignore game controllers\n"
     "      --record FILE      record the run as a demo in FILE\n"
     "      --play FILE        replay the demo in FILE, at its speed unless --speed is given\n"
     "      --timedemo FILE    replay the demo in FILE as fast as it goes, silent, and print\n"
@@ -53,9 +54,16 @@ constexpr const char* kHelp = language::CommandMark(
     "  F11, Alt+Enter  full screen and back\n"
     "  Ctrl+Q          quit at any time\n"
     "\n"
+    "Game controllers: A throws, LB whisks, RB scores, X refills, down on the\n"
+    "d-pad is O; Start pauses, Back starts a new game, Back and Start held for a\n"
+    "second quit.\n"
+    "\n"
     "Settings: $XDG_CONFIG_HOME/kiuvola2004/kiuvola2004.conf (~/.config by default),\n"
-    "one name=value a line, # for comments: speed, scale, fullscreen, mute and\n"
-    "pause-unfocused. The command line wins; F11 and M write their new state back.\n"
+    "one name=value a line, # for comments: speed, scale, fullscreen, mute,\n"
+    "pause-unfocused, pad, and pad-throw, pad-refill, pad-single, pad-whisk and\n"
+    "pad-score, each a button (a, b, x, y, leftshoulder, rightshoulder, leftstick,\n"
+    "rightstick, dpup, dpdown, dpleft, dpright, guide). The command line wins; F11\n"
+    "and M write their new state back.\n"
     "\n"
     "Exit status: 0 when the game ends normally, 1 on a run-time failure or with no\n"
     "display, 2 for a bad command line, or a file that it names.\n"
@@ -88,6 +96,11 @@ constexpr Numeric kNumeric[] = {
 struct Flag {
   std::string_view name;
   bool Options::*field;
+};
+
+// Options that turn something off.
+constexpr Flag kOffFlags[] = {
+    {"--no-pad", &Options::pad},
 };
 
 constexpr Flag kFlags[] = {
@@ -173,6 +186,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
       if (attached)
         return Fail(line, Format(CommandText("option %s takes no value"), Quoted(name).c_str()));
       line.options.*flag.field = true;
+      known = true;
+    }
+    for (const Flag& flag : kOffFlags) {
+      if (name != flag.name) continue;
+      if (attached) return Fail(line, "option " + Quoted(name) + " takes no value");
+      line.options.*flag.field = false;
       known = true;
     }
     for (const Path& option : kPaths) {

@@ -1,8 +1,12 @@
 // The game's command line: what the player asked for, or what to print before exiting.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+
+#include "platform/input.h"
+#include "platform/pad.h"
 
 namespace kv::app {
 
@@ -21,6 +25,11 @@ struct Options {
   bool mute = false;        // --mute: start with the sound off
   bool integerScale = false;  // --integer-scale: full screen by whole factors only
   bool noConfig = false;      // --no-config: the settings file is neither read nor written
+  bool pad = true;            // --no-pad, or pad=false in the settings file: pads are ignored
+  // pad-throw=a and the like, in the settings file: a game key moved to another button, by
+  // platform::GameKey; none where the default stands.
+  std::array<std::optional<platform::Button>, static_cast<std::size_t>(platform::GameKey::Count)>
+      padButtons{};
 };
 
 struct CommandLine {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/pad.h"
+#include "platform/pad_events.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "platform/window_state.h"
@@ -59,10 +61,14 @@ std::optional<Event> Handle(const SDL_Event& e) {
       GameKeyUp(e.key.keysym);
       break;
     default:
-      break;
+      return PadEventOf(e);
   }
   return std::nullopt;
 }
+
+constexpr Millis kPadPollMillis = 20;
+
+std::optional<Millis> wakeAsked;  // WakeAt's
 
 void SleepUntil(Millis wake) {
   const timespec until{static_cast<time_t>(wake / 1000), static_cast<long>(wake % 1000) * 1000000};
@@ -79,9 +85,13 @@ bool WaitForDisplay(std::optional<Millis> wake) {
   Millis left = wake ? std::max<Millis>(*wake - MonotonicMillis(), 0) : -1;
   // A caught signal interrupts the wait on X11; SDL's own wait may not end on it.
   const Millis most = stopsCaught ? 50 : 1000;
-  if (const std::optional<bool> woken = WaitOnX11(left)) return *woken;
+  // A pad's button does not wake the display's connection: while a pad is connected, SDL is asked
+  // for its buttons every 20 ms at the longest, so that Start wakes a paused game in time.
+  const bool padPoll = PadConnected() && (left < 0 || left > kPadPollMillis);
+  if (padPoll) left = kPadPollMillis;
+  if (const std::optional<bool> woken = WaitOnX11(left)) return *woken || padPoll;
   if (left < 0 || left > most) left = most;
-  return SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) != 0;
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) != 0 || padPoll;
 }
 
 // Takes in the events that have come, each handled; answers the first that the window must see.
@@ -99,6 +109,8 @@ bool takingIn = false;         // events have come that may not all be handled y
 }  // namespace
 
 void DropTakenTick() { taken.reset(); }
+
+void WakeAt(std::optional<Millis> at) { wakeAsked = at; }
 
 bool QuitAsked() {
   SDL_PumpEvents();
@@ -129,6 +141,10 @@ Event WaitEvent(TimerId inputTimer) {
       takingIn = false;
     }
     if (taken) return Event{EventKind::TimerTick, *std::exchange(taken, std::nullopt)};
+    if (wakeAsked && MonotonicMillis() >= *wakeAsked) {
+      wakeAsked.reset();
+      return Event{EventKind::Woken};
+    }
     if (const std::optional<TimerId> due = TakeWakingTimer(MonotonicMillis())) {
       if (*due != inputTimer) return Event{EventKind::TimerTick, *due};
       // The events are taken in once, right before the tick that polls the keys, so that a key
@@ -137,7 +153,8 @@ Event WaitEvent(TimerId inputTimer) {
       takingIn = true;
       continue;
     }
-    const std::optional<Millis> wake = NextWake();
+    std::optional<Millis> wake = NextWake();
+    if (wakeAsked) wake = wake ? std::min(*wake, *wakeAsked) : *wakeAsked;
     if (TimerAwake(inputTimer)) {
       // In play the next tick takes the events in: one sleep to the very millisecond of the next
       // deadline, on the timers' own clock, and a tick costs one wake-up.

@@ -7,6 +7,7 @@
 
 #include "platform/demofile.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/video.h"
@@ -46,6 +47,7 @@ enum class Stage { Unopened, Loaded, Running };
 Stage stage = Stage::Unopened;
 bool mainTicked = false;  // the first tick of `main` has run
 bool soundReady = false;
+bool padsStarted = false;
 bool closed = false;
 unsigned surfacesMade = 0;
 
@@ -76,6 +78,7 @@ enum class PanelFor { None, Pause, Loss };
 struct {
   PanelFor kind = PanelFor::None;
   bool muted = false;
+  bool pad = false;  // a pad is connected: the pause panel lists its buttons
   Loss cause = Loss::WaterOut;
   std::string score;
 } panelMade;
@@ -86,19 +89,22 @@ void ShowPanelAsTheStateSays() {
   const PanelFor wanted = clockHeld              ? PanelFor::Pause
                           : lost && FullScreen() ? PanelFor::Loss
                                                  : PanelFor::None;
+  const bool pad = pads::Connected();
   if (wanted == panelMade.kind &&
       (wanted == PanelFor::None ||
        (panelMade.muted == muted &&
-        (wanted == PanelFor::Pause ||
-         (panelMade.cause == lostTo && panelMade.score == lostScore))))) {
+        (wanted == PanelFor::Pause
+             ? panelMade.pad == pad
+             : (panelMade.cause == lostTo && panelMade.score == lostScore))))) {
     return;
   }
-  panelMade = {wanted, muted, lostTo, lostScore};
+  panelMade = {wanted, muted, pad, lostTo, lostScore};
   if (wanted == PanelFor::None) {
     ShowPanel(nullptr, Rect{});
     return;
   }
-  panel = wanted == PanelFor::Pause ? PausePanel(muted) : LossPanel(lostTo, lostScore, muted);
+  panel = wanted == PanelFor::Pause ? PausePanel(muted, pad ? &pads::CurrentLayout() : nullptr)
+                                    : LossPanel(lostTo, lostScore, muted);
   ShowPanel(&panel.image, panel.at);
 }
 
@@ -230,6 +236,7 @@ void Create() {
   Timer2 = CreateTimer(500, false, now);
 
   closed = false;
+  stage = Stage::Unopened;  // a window made anew (in the tests) opens again on the next event
   demo::BeginGame(settings.speed);
   lost = false;
   frameHolds = false;
@@ -245,6 +252,8 @@ void Create() {
   MuteSound(muted);
   lostTo = Loss::WaterOut;
   panelMade.kind = PanelFor::None;
+  pads::Reset(settings.padLayout);
+  padsStarted = false;
   title = kTitle;
   if (muted) title += kMutedSuffix;
   if (demo::Replaying()) Settle();
@@ -279,6 +288,8 @@ void CloseWindow() {
   if (closed) return;
   closed = true;
   StopAllTimers();
+  StopPads();
+  padsStarted = false;
   CloseGameWindow();
   // After the window: with no sound card it may wait on SDL for a moment (a buffer's length),
   // which a signal's end does not: the program ends at once.
@@ -488,8 +499,24 @@ std::optional<Event> Answer(const platform::Event& event) {
     case EventKind::FocusLost:
     case EventKind::FocusGained:
       unfocused = event.kind == EventKind::FocusLost;
+      if (unfocused) {
+        pads::FocusLost();
+      } else {
+        pads::FocusGained();
+      }
       Settle();
       return std::nullopt;
+    case EventKind::PadAdded:
+    case EventKind::PadRemoved:
+    case EventKind::PadButton:
+    case EventKind::Woken: {
+      const std::optional<pads::Command> command = pads::Answer(event, MonotonicMillis());
+      if (!closed) ShowPanelAsTheStateSays();  // a pad that came or went, on the pause panel
+      if (!command) return std::nullopt;
+      return Obey(*command == pads::Command::Pause     ? Command::Pause
+                  : *command == pads::Command::NewGame ? Command::NewGame
+                                                       : Command::Quit);
+    }
     case EventKind::ManagerFullScreen:
       // The window manager's own full screen, followed as if the player had pressed F11, so
       // that the picture is scaled to the screen rather than left in a corner.
@@ -554,6 +581,9 @@ Event NextEvent() {
     if (mainTicked) {
       if (!soundReady) InitSound();
       soundReady = true;
+      // The pads too, once the first frame is on screen: opening them takes a moment.
+      if (settings.pad && !padsStarted) StartPads();
+      padsStarted = true;
       if (Resting()) {
         RestSound();
       } else {

@@ -10,6 +10,7 @@
 #include "platform/raster.h"
 #include "platform/timer.h"
 #include "platform/video.h"
+#include "window/pad.h"
 
 namespace kv::fGame {
 
@@ -42,6 +43,8 @@ struct Settings {
   bool pauseUnfocused = false;  // also hold it while the window has no keyboard focus
   bool mute = false;            // the sound off: M turns it on and off
   bool integerScale = false;    // full screen by whole factors only
+  bool pad = true;              // the pads play too, from the first frame on
+  pads::Layout padLayout = pads::DefaultLayout();
 };
 extern Settings settings;
 
@@ -67,7 +70,8 @@ Event NextEvent();
 // What the window makes of one of the platform's events: an event for the program to run, or
 // none when the window has answered it itself (a pause, a focus change, a key that is no
 // command). The keys that command the window rather than play the game: F2 a new game, P or
-// Pause the pause, F11 or Alt+Enter full screen, Ctrl+Q closes the window.
+// Pause the pause, F11 or Alt+Enter full screen, Ctrl+Q closes the window; and a pad's Back, Start
+// and the two held together (window/pad.h).
 std::optional<Event> Answer(const platform::Event& event);
 
 // Brings the surfaces and timers into their starting states, the timers' clock at the speed of

@@ -7,6 +7,10 @@
 
 #include "platform/raster.h"
 
+namespace kv::pads {
+struct Layout;
+}
+
 namespace kv::fGame {
 
 enum class Loss;
@@ -17,8 +21,9 @@ struct Panel {
   platform::Rect at;
 };
 
-// "Tauko", the keys in Finnish, P to go on; with muted, that the sound is off.
-Panel PausePanel(bool muted);
+// "Tauko", the keys in Finnish, P to go on; with muted, that the sound is off; with a pad's
+// layout, its buttons beside the keys.
+Panel PausePanel(bool muted, const pads::Layout* pad = nullptr);
 // What a lost game's title says, and its cause: score is its points and the best ("12
 // pistettä, paras 40"), empty where the title has none.
 Panel LossPanel(Loss cause, std::string_view score, bool muted);

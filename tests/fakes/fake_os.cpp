@@ -17,6 +17,51 @@ Os os;
 
 void Reset() { os = Os{}; }
 
+namespace {
+
+Os::Pad* FindPad(int id) {
+  for (Os::Pad& pad : os.pads) {
+    if (pad.id == id) return &pad;
+  }
+  return nullptr;
+}
+
+platform::Event PadEvent(platform::EventKind kind, int id) {
+  platform::Event event{kind};
+  event.pad = id;
+  return event;
+}
+
+}  // namespace
+
+std::optional<platform::Event> PlugPad(int id) {
+  if (!os.padsStarted || FindPad(id) != nullptr) return std::nullopt;
+  os.pads.push_back(Os::Pad{id, {}});
+  return PadEvent(platform::EventKind::PadAdded, id);
+}
+
+std::optional<platform::Event> UnplugPad(int id) {
+  if (FindPad(id) == nullptr) return std::nullopt;
+  std::erase_if(os.pads, [id](const Os::Pad& pad) { return pad.id == id; });
+  return PadEvent(platform::EventKind::PadRemoved, id);
+}
+
+std::optional<platform::Event> PadButton(int id, platform::Button button, bool down) {
+  Os::Pad* pad = FindPad(id);
+  if (pad == nullptr) return std::nullopt;
+  const bool was = std::find(pad->down.begin(), pad->down.end(), button) != pad->down.end();
+  if (was == down) return std::nullopt;  // SDL reports changes only
+  if (down) {
+    pad->down.push_back(button);
+  } else {
+    std::erase(pad->down, button);
+  }
+  platform::Event event = PadEvent(platform::EventKind::PadButton, id);
+  event.button = button;
+  event.on = down;
+  return event;
+}
+
 }  // namespace kv::fake
 
 namespace kv::platform {
@@ -129,5 +174,13 @@ void ShowPanel(const Image* panel, const Rect& at) {
 Event WaitEvent(TimerId) { return Event{EventKind::Close}; }
 bool QuitAsked() { return os.quitAsked; }
 void DropTakenTick() {}
+void WakeAt(std::optional<Millis> at) { os.wakeAt = at; }
+
+void StartPads() { os.padsStarted = true; }
+void StopPads() {
+  os.padsStarted = false;
+  os.pads.clear();
+}
+bool PadConnected() { return !os.pads.empty(); }
 
 }  // namespace kv::platform

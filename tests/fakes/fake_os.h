@@ -3,11 +3,14 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/pad.h"
 #include "platform/raster.h"
 #include "platform/timer.h"
+#include "platform/video.h"
 
 namespace kv::fake {
 
@@ -46,11 +49,27 @@ struct Os {
   std::string programName, reportTitle;  // the failure report's names, as given
   bool quitAsked = false;                // QuitAsked's answer
   int stopSignal = 0;                    // StopSignal's answer
+  // The pads: whether StartPads has been called (and StopPads not since), the pads connected, by
+  // id, with the buttons each holds, and the last time WakeAt asked for.
+  bool padsStarted = false;
+  struct Pad {
+    int id;
+    std::vector<platform::Button> down;
+  };
+  std::vector<Pad> pads;
+  std::optional<platform::Millis> wakeAt;
 };
 
 extern Os os;
 
 // Back to a fresh fake system.
 void Reset();
+
+// The fake pads, as SDL and the event pump report them: each call answers the event the window
+// would get, or none where the pump would give none (a pad not connected, or not yet started; a
+// button already down pressed again).
+std::optional<platform::Event> PlugPad(int id);
+std::optional<platform::Event> UnplugPad(int id);
+std::optional<platform::Event> PadButton(int id, platform::Button button, bool down);
 
 }  // namespace kv::fake
