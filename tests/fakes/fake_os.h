@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pump.h"
 #include "platform/raster.h"
 #include "platform/timer.h"
 
@@ -44,11 +45,21 @@ struct Os {
   platform::Rect panelAt;
   std::string title;                     // the last title the window was given
   std::string programName, reportTitle;  // the failure report's names, as given
+  // The real pump's loop run on this clock (PumpWaits below) until pumpUntil: every sleep or wait
+  // that ended before then, each moving the clock on to its end, and whether one had no end.
+  platform::Millis pumpUntil = 0;
+  int pumpWakes = 0;
+  bool pumpWaitedForever = false;
 };
 
 extern Os os;
 
 // Back to a fresh fake system.
 void Reset();
+
+// What the pump's loop waits on, scripted: no event ever comes from the display, and a sleep or a
+// wait with an end moves the clock to that end. A wait with no end, or one that ends at
+// pumpUntil or after it, has the pump answer a close.
+const platform::PumpWaits& PumpWaits();
 
 }  // namespace kv::fake
