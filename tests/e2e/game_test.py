@@ -314,7 +314,12 @@ def swim(root, checks):
                 # ticks is the unit tests' and the recorded games' to hold.)
                 checks.that(ticks * 0.01 - 0.02 <= seconds <= ticks * 0.01 + 0.35,
                             "%s took %.3f s, not the %.2f s of %d ticks" % (name, seconds, ticks * 0.01, ticks))
-                checks.that(most <= 2, "%s sent %d..%d frames of a still picture" % (name, least, most))
+                # Up to two frames: the swim's picture and the next round's. More than two for
+                # sure fails; a count that cannot tell (a starved watch samples too seldom) is
+                # taken again with a new game.
+                checks.that(least <= 2, "%s sent %d..%d frames of a still picture" % (name, least, most))
+                if least <= 2 < most:
+                    raise Spoiled("%s: frames counted too coarsely to tell (%d..%d)" % (name, least, most))
                 continue
             if most - least > 3:
                 # A starved watch samples too seldom to tell; the game is not at fault.
