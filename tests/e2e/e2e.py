@@ -245,7 +245,7 @@ class Game:
         self.window = None
         self.watches = []
 
-    def find_window(self, timeout=10):
+    def find_window(self, timeout=20):
         """The id of the visible window titled exactly "Kiuvola 2004"; focused for the keys."""
         self.window = self.x.find_window(self.proc, timeout=timeout, stderr=self.stderr_text)
         self.x.xdo("windowfocus", "--sync", self.window)

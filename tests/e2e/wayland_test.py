@@ -239,11 +239,13 @@ def driver_choice(root, checks):
         s.x.xdo("windowfocus", "--sync", window)
         s.x.xdo("key", "ctrl+q")
         checks.that(g.wait_exit(3) == 0, "both displays: Ctrl+Q did not end the game on X11 with 0")
+        # Weston's X window has the X focus back before the next game opens in it: Weston hands
+        # its keyboard to a window only while it has the focus itself, and a focus that moves
+        # while the window maps may leave the keyboard with no one.
+        s.weston.focus()
         g = s.game(extra_env=dict(both, SDL_VIDEODRIVER="wayland", WAYLAND_DEBUG="client"))
         g.find_window()
         checks.that(not s.x.visible(), "SDL_VIDEODRIVER=wayland: a window on the X server")
-        # Weston gives its Wayland window the keyboard a moment after its own X window has the
-        # X focus back from the game that was on X11: a key before that reaches no one.
         wait_keyboard(g, True)
         g.keys("key", "ctrl+q")
         checks.that(g.wait_exit(3) == 0, "SDL_VIDEODRIVER=wayland: Ctrl+Q did not end the game with 0")
