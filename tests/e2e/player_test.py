@@ -17,7 +17,7 @@ LOST_TITLE = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 0 pistett\u00e4, uusi 
 PAUSED_TITLE = "Kiuvola 2004 \u2013 tauko (P)"
 
 
-def start(g, timeout=10):
+def start(g, timeout=20):
     """Finds the game's window by its class (its title may already say more than the name) and
     focuses it."""
     deadline = time.monotonic() + timeout

@@ -366,8 +366,11 @@ def check_scaled(checks, g, k, corner, what):
     block = {frame.at(left + cx * k + dx, top + cy * k + dy) for dx in range(k) for dy in range(k)}
     checks.that(block == {GAUGE}, "%s: a pixel is not %d x %d of the gauge's colour: %s" % (what, k, k, block))
     if left > 0:
-        outside = [(0, 0), (left - 1, top + 10), (frame.width - 1, frame.height - 1)]
-        checks.that(all(frame.at(*p) == BLACK for p in outside), "%s: not black around the picture" % what)
+        # Not the bottom right corner: the pointer waits there, and until the game has hidden it
+        # over its full screen, its picture may show there.
+        outside = [(0, 0), (left - 1, top + 10), (frame.width - 1, top + 10)]
+        lit = [(p, hexcolour(frame.at(*p))) for p in outside if frame.at(*p) != BLACK]
+        checks.that(not lit, "%s: not black around the picture: %s" % (what, lit))
     # The pointer, moved to the middle of the picture, is not drawn there.
     middle = (left + 400 * k, top + 200 * k)
     before = frame.at(*middle)
