@@ -28,6 +28,19 @@ def check_sauna_scene(checks, frame, background, what):
                 % (what, hexcolour(frame.buf(BUCKET_CLEAR)), name))
 
 
+def scene_shot(g, background, timeout=2):
+    """A shot once the whole scene shows on the background (a new background's plain rows go on
+    screen a moment before the rest of its frame), or the last one taken within timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        frame = g.shot()
+        trial = Checks()
+        check_sauna_scene(trial, frame, background, "")
+        if not trial.failures or time.monotonic() > deadline:
+            return frame
+        time.sleep(0.01)
+
+
 def needle_down(frame):
     return frame.buf(NEEDLE_DOWN) == BLACK
 
@@ -194,7 +207,7 @@ def steam_again(root, checks):
             return
         if not throw_until(g, watch, checks, is_steam, "second steam"):
             return
-        first = g.shot()
+        first = scene_shot(g, ("steam", is_steam))
         check_sauna_scene(checks, first, ("steam", is_steam), "second steam")
         # Unmapped and mapped again, the window is exposed: the game puts back what it keeps.
         g.x.xdo("windowunmap", "--sync", g.window)
@@ -209,7 +222,8 @@ def steam_again(root, checks):
         watch = g.watch([BG_POINTS[0]], 3)  # the last one ended with the window unmapped
         ended = watch.wait_for(lambda c: is_sauna(c[0]), 2)
         if checks.that(ended is not None, "the second steam did not end"):
-            check_sauna_scene(checks, g.shot(), ("sauna", is_sauna), "after the second steam")
+            check_sauna_scene(checks, scene_shot(g, ("sauna", is_sauna)), ("sauna", is_sauna),
+                              "after the second steam")
         if checks.failures:
             first.save("steam_again")
             again.save("steam_again_exposed")
