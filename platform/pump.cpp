@@ -1,5 +1,7 @@
 // The event pump: the sleep to the next timer's deadline, and the system's events as the
 // window's.
+#include "platform/pump.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
@@ -103,12 +105,9 @@ std::optional<Event> TakeIn() {
   return std::nullopt;
 }
 
-std::optional<TimerId> taken;  // a tick of the input timer, handed on after the events before it
-bool takingIn = false;         // events have come that may not all be handled yet
-
 }  // namespace
 
-void DropTakenTick() { taken.reset(); }
+void DropTakenTick() { ForgetPumpedTick(); }
 
 void WakeAt(std::optional<Millis> at) { wakeAsked = at; }
 
@@ -134,38 +133,13 @@ Event WaitEvent(TimerId inputTimer) {
   // SDL's own waiting is not used on X11: it wakes itself with an event sent to the window over a
   // second X connection, and when the close box or Escape has the window destroyed first, that
   // event fails and Xlib ends the program with status 1.
-  for (;;) {
-    if (StopSignal() != 0) return Event{EventKind::Close};
-    if (takingIn) {
-      if (const std::optional<Event> event = TakeIn()) return *event;
-      takingIn = false;
-    }
-    if (taken) return Event{EventKind::TimerTick, *std::exchange(taken, std::nullopt)};
-    if (wakeAsked && MonotonicMillis() >= *wakeAsked) {
-      wakeAsked.reset();
-      return Event{EventKind::Woken};
-    }
-    if (const std::optional<TimerId> due = TakeWakingTimer(MonotonicMillis())) {
-      if (*due != inputTimer) return Event{EventKind::TimerTick, *due};
-      // The events are taken in once, right before the tick that polls the keys, so that a key
-      // that came before the tick counts in it.
-      taken = due;
-      takingIn = true;
-      continue;
-    }
-    std::optional<Millis> wake = NextWake();
-    if (wakeAsked) wake = wake ? std::min(*wake, *wakeAsked) : *wakeAsked;
-    if (TimerAwake(inputTimer)) {
-      // In play the next tick takes the events in: one sleep to the very millisecond of the next
-      // deadline, on the timers' own clock, and a tick costs one wake-up.
-      FlushX11();
-      SleepUntil(*wake);
-    } else {
-      // At rest, paused or with a lost game's frame holding: the display and the kept ticks
-      // alone wake the game, and what comes is answered at once.
-      takingIn = WaitForDisplay(wake);
-    }
-  }
+  static constexpr PumpWaits kDisplay{TakeIn,
+                                      [](Millis wake) {
+                                        FlushX11();
+                                        SleepUntil(wake);
+                                      },
+                                      WaitForDisplay, &wakeAsked};
+  return PumpEvent(inputTimer, kDisplay);
 }
 
 }  // namespace kv::platform

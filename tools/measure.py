@@ -7,7 +7,8 @@ the shipped pictures:
   situations: left alone until lost to the cold, and playing (A, S and I held, a 15 ms tap of
   Space every 0.4 s, swims);
 - the time from exec to the first sauna frame on screen, with no sound card and with SDL's dummy
-  sound driver;
+  sound driver (--startup-beside: that alone, beside another build's, the two started in
+  turn);
 - the wake-ups a second of the game's threads (their voluntary context switches), over the same
   seconds, in play, paused (--paused) and lost after a throw and a whisk (so that the steam and
   whisk timers run on), with SDL's dummy sound driver and with the machine's own sound or none;
@@ -18,7 +19,7 @@ the shipped pictures:
   that as a multiple of the reference load's processor time for one copy of the back buffer.
 
 Usage: tools/measure.py [--build DIR] [--seconds N] [--starts N] [--samples N] [--screen WxH]
-                        [-- GAME OPTIONS...]
+                        [--startup-beside OTHER_BUILD] [-- GAME OPTIONS...]
 Needs a build with -DKIUVOLA_TESTS=ON -DKIUVOLA_BENCHMARKS=ON (for xprobe and reference_load).
 It prints figures and asserts nothing."""
 
@@ -184,32 +185,42 @@ def window_size(game_args):
     return 800 * scale, 600 * scale
 
 
-def startup(build, game_args, starts, audio):
-    """Milliseconds from exec to the first sauna frame, over `starts` starts."""
+def startup(build, game_args, starts, audio, others=()):
+    """Milliseconds from exec to the first sauna frame, over `starts` starts; with other builds
+    given, a list of such lists, the builds started in turn (build first, then the others, then
+    the other way round), so that a load that comes and goes falls on all of them alike. The
+    probe is this build's."""
     width, height = window_size(game_args)
     point = ",".join(str(int(v) * width // 800) for v in PROBE_POINT.split(","))
+    builds = [build, *others]
     server, display = xvfb.start(size=SCREEN)
-    times = []
+    times = [[] for _ in builds]
     try:
         env = environment(display, audio)
-        for _ in range(starts):
-            probe = subprocess.Popen([os.path.join(build, "tests", "e2e", "xprobe"), "first", "10",
-                                      str(width), str(height), point, GREY], env=env,
-                                     stdout=subprocess.PIPE, text=True)
-            assert probe.stdout.readline().strip() == "ready"
-            began = time.monotonic()
-            game = subprocess.Popen([os.path.join(build, "kiuvola2004"), *game_args], env=env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-            out, _ = probe.communicate(timeout=20)
-            frame = [line.split()[1] for line in out.splitlines() if line.startswith("frame")]
-            if frame:
-                times.append((float(frame[0]) - began) * 1000)
-            game.terminate()
-            game.wait(10)
+        for n in range(starts):
+            for i in (range(len(builds)) if n % 2 == 0 else reversed(range(len(builds)))):
+                probe = subprocess.Popen([os.path.join(build, "tests", "e2e", "xprobe"), "first",
+                                          "10", str(width), str(height), point, GREY], env=env,
+                                         stdout=subprocess.PIPE, text=True)
+                assert probe.stdout.readline().strip() == "ready"
+                began = time.monotonic()
+                game = subprocess.Popen([os.path.join(builds[i], "kiuvola2004"), *game_args],
+                                        env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                out, _ = probe.communicate(timeout=20)
+                frame = [line.split()[1] for line in out.splitlines() if line.startswith("frame")]
+                if frame:
+                    times[i].append((float(frame[0]) - began) * 1000)
+                game.terminate()
+                game.wait(10)
     finally:
         xvfb.stop(server)
-    return times
+    return times if others else times[0]
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, round(p / 100 * (len(ordered) - 1)))]
 
 
 def timedemo(build, demo, runs):
@@ -246,9 +257,23 @@ def main():
     parser.add_argument("--screen", default="1024x768", help="the X server's size, WxH")
     parser.add_argument("--demo", default=os.path.join(ROOT, "tests", "demos", "level3.kvdemo"),
                         help="the demo that --timedemo replays")
+    parser.add_argument("--startup-beside", metavar="BUILD",
+                        help="only time exec to the first frame, this build and BUILD in turn "
+                             "(an older one, say), --starts starts each")
     parser.add_argument("game_args", nargs="*")
     args = parser.parse_args()
     SCREEN = args.screen
+
+    if args.startup_beside:
+        for audio, label in ((None, "no sound card"), ("dummy", "dummy sound driver")):
+            for build, times in zip((args.build, args.startup_beside),
+                                    startup(args.build, args.game_args, args.starts, audio,
+                                            [args.startup_beside])):
+                print("exec to first sauna frame, %s, %s: median %.1f ms, 90th percentile %.1f "
+                      "ms, worst %.1f ms (%d starts)"
+                      % (label, build, statistics.median(times), percentile(times, 90),
+                         max(times), len(times)), flush=True)
+        return
 
     for audio, label in (("dummy", "dummy sound driver"), (None, "the machine's sound")):
         figures = []

@@ -89,6 +89,12 @@ class WaylandGame(e2e.Game):
         return Frame.from_ppm(subprocess.run([XPROBE, "shot", self.window], env=self.x.env,
                                              capture_output=True, timeout=10, check=True).stdout)
 
+    def output_at(self, x, y):
+        """One pixel of Weston's output: read far sooner than the whole of a large output."""
+        return Frame.from_ppm(subprocess.run([XPROBE, "shot", self.window, str(x), str(y), "1", "1"],
+                                             env=self.x.env, capture_output=True, timeout=10,
+                                             check=True).stdout).at(0, 0)
+
     def wait_frame(self, timeout=10, scale=None):
         """(x, y, k) of the game's picture in Weston's output once it shows (at scale k, if
         given); fails if the game ends first, or if it does not show in time."""
@@ -233,9 +239,14 @@ def driver_choice(root, checks):
         s.x.xdo("windowfocus", "--sync", window)
         s.x.xdo("key", "ctrl+q")
         checks.that(g.wait_exit(3) == 0, "both displays: Ctrl+Q did not end the game on X11 with 0")
-        g = s.game(extra_env=dict(both, SDL_VIDEODRIVER="wayland"))
+        # Weston's X window has the X focus back before the next game opens in it: Weston hands
+        # its keyboard to a window only while it has the focus itself, and a focus that moves
+        # while the window maps may leave the keyboard with no one.
+        s.weston.focus()
+        g = s.game(extra_env=dict(both, SDL_VIDEODRIVER="wayland", WAYLAND_DEBUG="client"))
         g.find_window()
         checks.that(not s.x.visible(), "SDL_VIDEODRIVER=wayland: a window on the X server")
+        wait_keyboard(g, True)
         g.keys("key", "ctrl+q")
         checks.that(g.wait_exit(3) == 0, "SDL_VIDEODRIVER=wayland: Ctrl+Q did not end the game with 0")
 
@@ -355,8 +366,11 @@ def check_scaled(checks, g, k, corner, what):
     block = {frame.at(left + cx * k + dx, top + cy * k + dy) for dx in range(k) for dy in range(k)}
     checks.that(block == {GAUGE}, "%s: a pixel is not %d x %d of the gauge's colour: %s" % (what, k, k, block))
     if left > 0:
-        outside = [(0, 0), (left - 1, top + 10), (frame.width - 1, frame.height - 1)]
-        checks.that(all(frame.at(*p) == BLACK for p in outside), "%s: not black around the picture" % what)
+        # Not the bottom right corner: the pointer waits there, and until the game has hidden it
+        # over its full screen, its picture may show there.
+        outside = [(0, 0), (left - 1, top + 10), (frame.width - 1, top + 10)]
+        lit = [(p, hexcolour(frame.at(*p))) for p in outside if frame.at(*p) != BLACK]
+        checks.that(not lit, "%s: not black around the picture: %s" % (what, lit))
     # The pointer, moved to the middle of the picture, is not drawn there.
     middle = (left + 400 * k, top + 200 * k)
     before = frame.at(*middle)
@@ -565,7 +579,7 @@ def panels(root, checks):
     # beside it; P shows the pause's panel over it and takes it away; an untouched game, lost to
     # the cold, shows the loss's panel.
     with WaylandSession(root, size=(1920, 1080)) as s:
-        g = s.game(args=("--fullscreen",))
+        g = s.game(args=("--fullscreen",), extra_env={"WAYLAND_DEBUG": "client"})
         deadline = time.monotonic() + 10
         while True:
             frame = g.output()
@@ -579,24 +593,26 @@ def panels(root, checks):
                         frame.at(241, y) != BLACK and frame.at(1678, y) != BLACK,
                         "row %d: the picture does not span 240 to 1679" % y)
         s.weston.focus()
+        # P only once the game has the keyboard: a key before that reaches no one.
+        wait_keyboard(g, True)
         g.keys("key", "p")
         deadline = time.monotonic() + 5
-        while g.output().at(960, 540) != PANEL and time.monotonic() < deadline:
+        while g.output_at(960, 540) != PANEL and time.monotonic() < deadline:
             time.sleep(0.05)
         paused = g.output()
         checks.that(paused.at(960, 540) == PANEL, "P: no panel at the centre: %s" % hexcolour(paused.at(960, 540)))
         paused.save("wayland_pause_panel")
         g.keys("key", "p")
-        # Gone with the next frame: looked for at once, since the game plays on and, untouched,
-        # soon shows the loss's panel in the same place.
+        # Gone with the next frame: looked for at once, one pixel at a time, since the game plays
+        # on and, untouched, soon shows the loss's panel in the same place.
         deadline = time.monotonic() + 2
-        centre = g.output().at(960, 540)
+        centre = g.output_at(960, 540)
         while centre == PANEL and time.monotonic() < deadline:
-            time.sleep(0.02)
-            centre = g.output().at(960, 540)
+            time.sleep(0.01)
+            centre = g.output_at(960, 540)
         checks.that(centre != PANEL, "the pause's panel stayed")
         deadline = time.monotonic() + 30
-        while g.output().at(960, 540) != PANEL and time.monotonic() < deadline:
+        while g.output_at(960, 540) != PANEL and time.monotonic() < deadline:
             time.sleep(0.1)
         lost = g.output()
         checks.that(lost.at(960, 540) == PANEL, "no panel over the lost game within 30 s")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pad.h"
+#include "platform/pump.h"
 #include "platform/raster.h"
 #include "platform/timer.h"
 #include "platform/video.h"
@@ -58,6 +59,11 @@ struct Os {
   };
   std::vector<Pad> pads;
   std::optional<platform::Millis> wakeAt;
+  // The real pump's loop run on this clock (PumpWaits below) until pumpUntil: every sleep or wait
+  // that ended before then, each moving the clock on to its end, and whether one had no end.
+  platform::Millis pumpUntil = 0;
+  int pumpWakes = 0;
+  bool pumpWaitedForever = false;
 };
 
 extern Os os;
@@ -71,5 +77,9 @@ void Reset();
 std::optional<platform::Event> PlugPad(int id);
 std::optional<platform::Event> UnplugPad(int id);
 std::optional<platform::Event> PadButton(int id, platform::Button button, bool down);
+// What the pump's loop waits on, scripted: no event ever comes from the display, and a sleep or a
+// wait with an end moves the clock to that end. A wait with no end, or one that ends at
+// pumpUntil or after it, has the pump answer a close.
+const platform::PumpWaits& PumpWaits();
 
 }  // namespace kv::fake
