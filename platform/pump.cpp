@@ -25,6 +25,10 @@ std::optional<Event> Handle(const SDL_Event& e) {
       return Event{EventKind::Close};
     case SDL_WINDOWEVENT:
       if (e.window.windowID != shown.id) break;
+      // The pointer hides in full screen, asked for by the player or by the window manager. On
+      // Wayland the compositor's own full screen may reach SDL's flags only after the size
+      // changed: every event of the window looks again.
+      SDL_ShowCursor(FullScreen() ? SDL_DISABLE : SDL_ENABLE);
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           return Event{EventKind::Close};
@@ -38,8 +42,7 @@ std::optional<Event> Handle(const SDL_Event& e) {
           return Event{EventKind::FocusGained};
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           // Full screen, asked for by the player or by the window manager, or back: SDL makes the
-          // surface anew, and the next frame fills all of it. The pointer hides in full screen.
-          SDL_ShowCursor(FullScreen() ? SDL_DISABLE : SDL_ENABLE);
+          // surface anew, and the next frame fills all of it.
           RefillWindow();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -78,6 +81,7 @@ bool WaitForDisplay(std::optional<Millis> wake) {
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
   const Millis left = wake ? std::max<Millis>(*wake - MonotonicMillis(), 0) : -1;
   if (const std::optional<bool> woken = WaitOnX11(left)) return *woken;
+  if (const std::optional<bool> woken = WaitOnWayland(left)) return *woken;
   return SDL_WaitEventTimeout(nullptr, static_cast<int>(left < 0 || left > 1000 ? 1000 : left)) !=
          0;
 }
@@ -103,6 +107,8 @@ Event WaitEvent(TimerId inputTimer) {
   // second X connection, and when the close box or Escape has the window destroyed first, that
   // event fails and Xlib ends the program with status 1.
   for (;;) {
+    // A frame that found every buffer held goes as soon as one is free, whatever the timers do.
+    if (shown.frameOwed) PresentOwedFrame();
     if (takingIn) {
       if (const std::optional<Event> event = TakeIn()) return *event;
       takingIn = false;

@@ -99,6 +99,12 @@ void SetProgramNames(std::string_view program, std::string_view title) {
 
 [[noreturn]] void NoDisplay(std::string_view why) { End("no display", why, false); }
 
+void Note(std::string_view line) {
+  const std::string text = programName + ": note: " + std::string(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 void ReportUnhandledFailures() { std::set_terminate(OnTerminate); }
 
 const std::string& ProgramFolder() {

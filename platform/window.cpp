@@ -82,11 +82,20 @@ void StartVideo(const char* appId) {
   NoDisplay("cannot open Wayland display " + waylandName);
 }
 
+// KIUVOLA_PRESENT=sdl, for the tests that hold the game's own Wayland buffers to SDL's surface:
+// frames go through SDL's surface there too.
+bool SdlSurfaceAsked() {
+  const char* asked = NonEmptyEnv("KIUVOLA_PRESENT");
+  return asked != nullptr && std::strcmp(asked, "sdl") == 0;
+}
+
 // How the window's surface reaches the screen, by the driver that SDL started. On X11 a plain
 // surface goes through X shared memory, a small fraction of the cost of software GL; the drivers
 // that show nothing have one of their own. SDL 2.26 on Wayland has no plain surface at all: there
 // the surface is a texture that SDL's renderer presents. Presenting never waits for the screen's
-// refresh, whatever the environment asks: a frame that waited would make the ticks late.
+// refresh, whatever the environment asks: a frame that waited would make the ticks late. On
+// Wayland the game draws in buffers of its own (platform/wayland.cpp), and SDL's surface is only
+// the fallback.
 void ChoosePresenting() {
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool plain = IsDriver(driver, "x11") || Headless(driver);
@@ -150,6 +159,9 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
     FollowX11(shown.window.get());
     // The game reads keys, never text: no key goes through the X input method on its way.
     SDL_StopTextInput();
+  } else if (IsDriver(SDL_GetCurrentVideoDriver(), "wayland") && !SdlSurfaceAsked() &&
+             !FollowWayland(shown.window.get())) {
+    Note("the compositor shares no memory (wl_shm): frames go through SDL's window surface");
   }
   // Asked for before the window is first shown, as F11 asks for it later, and only where it can
   // be granted.
@@ -166,6 +178,8 @@ void ShowGameWindow() {
 
 void CloseGameWindow() {
   StopFollowingX11();
+  StopFollowingWayland();
+  shown.frameOwed = false;
   shown.window.reset();
   shown.id = 0;
   shown.frameShown = false;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev libturbojpeg0-dev
-  libx11-dev libxext-dev fonts-liberation xfonts-base
+  libx11-dev libxext-dev libwayland-dev fonts-liberation xfonts-base
   # The title bar that libdecor draws on Wayland desktops without the compositor's own (GNOME):
   # libdecor only recommends its plugin, and recommends are not installed here.
   libdecor-0-plugin-1-cairo

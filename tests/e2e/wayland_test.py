@@ -335,18 +335,23 @@ def focus(root, checks):
 def check_scaled(checks, g, k, corner, what):
     """Weston's output holds the picture at scale k with its corner at corner, black around it,
     and no pointer over it."""
+    # Weston draws its own pointer where it rests (the output's corner) until the game's surface
+    # comes under it, and the game's word to hide it there follows: the corner is looked at again
+    # until then.
+    left, top = corner
+    outside = [(0, 0), (left - 1, top + 10), (g.weston.size[0] - 1, g.weston.size[1] - 1)]
     deadline = time.monotonic() + 5
     while True:
         frame = g.output()
         found = find_frame(frame)
-        if found == (corner[0], corner[1], k) or time.monotonic() > deadline:
+        black = left == 0 or all(frame.at(*p) == BLACK for p in outside)
+        if (found == (corner[0], corner[1], k) and black) or time.monotonic() > deadline:
             break
         time.sleep(0.05)
     if not checks.that(found == (corner[0], corner[1], k), "%s: the picture is at %s, not %s at scale %d"
                        % (what, found, corner, k)):
         frame.save("wayland_scaled")
         return
-    left, top = corner
     for p in BG_POINTS[:3]:
         cx, cy = client(p)
         colour = frame.at(left + cx * k, top + cy * k)
@@ -355,8 +360,7 @@ def check_scaled(checks, g, k, corner, what):
     block = {frame.at(left + cx * k + dx, top + cy * k + dy) for dx in range(k) for dy in range(k)}
     checks.that(block == {GAUGE}, "%s: a pixel is not %d x %d of the gauge's colour: %s" % (what, k, k, block))
     if left > 0:
-        outside = [(0, 0), (left - 1, top + 10), (frame.width - 1, frame.height - 1)]
-        checks.that(all(frame.at(*p) == BLACK for p in outside), "%s: not black around the picture" % what)
+        checks.that(black, "%s: not black around the picture" % what)
     # The pointer, moved to the middle of the picture, is not drawn there.
     middle = (left + 400 * k, top + 200 * k)
     before = frame.at(*middle)
@@ -464,8 +468,9 @@ def report_window(root, checks):
 
 
 def report_cannot_draw(root, checks):
-    # A display where no window can be drawn in (SDL on Wayland told from outside to do without
-    # its accelerated surface, so that windows there have none): the game that cannot draw its
+    # A display where no window can be drawn in (SDL's surface, the game's fallback where the
+    # compositor shares no memory, told from outside to do without its acceleration, so that
+    # windows there have none): the game that cannot draw its
     # frame, and a picture that cannot be read, each give their line on stderr and exit status 1
     # at once, with no report window waited on.
     with WaylandSession(root) as s:
@@ -475,7 +480,7 @@ def report_cannot_draw(root, checks):
         for what, error in cases:
             if what == "a missing picture":
                 os.remove(path)
-            g = s.game(extra_env={"SDL_FRAMEBUFFER_ACCELERATION": "0"})
+            g = s.game(extra_env={"SDL_FRAMEBUFFER_ACCELERATION": "0", "KIUVOLA_PRESENT": "sdl"})
             status = g.wait_exit(2)
             checks.that(status == 1, "%s: exit status %s within 2 s (stderr %r)" % (what, status, g.stderr_text()))
             expected = "kiuvola2004: run-time error: %s\n" % error
