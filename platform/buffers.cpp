@@ -1,6 +1,7 @@
 #include "platform/buffers.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kv::platform {
 
@@ -76,6 +77,20 @@ void ReleaseBuffer(BufferBook& book, int i) {
 
 void KeepChanges(BufferBook& book, const std::vector<Rect>& changed) {
   for (const Rect& r : changed) AddRect(book.kept, r);
+}
+
+NextFrame BeginFrame(BufferBook& book, const std::vector<Rect>& changed) {
+  NextFrame next;
+  next.buffer = FreeBuffer(book);
+  if (next.buffer < 0) {
+    KeepChanges(book, changed);
+    return next;
+  }
+  next.whole = book.newest < 0;
+  next.catchUp = CatchUp(book, next.buffer);
+  next.changed = std::exchange(book.kept, {});
+  for (const Rect& r : changed) AddRect(next.changed, r);
+  return next;
 }
 
 }  // namespace kv::platform

@@ -48,6 +48,18 @@ void ReleaseBuffer(BufferBook& book, int i);
 // A frame that found no buffer free: its changes wait for the next.
 void KeepChanges(BufferBook& book, const std::vector<Rect>& changed);
 
+// How the next frame, changed where `changed` says (content pixels), is drawn: in `buffer`, once
+// `catchUp` (buffer pixels) is copied into it from the newest, with the changes kept from the
+// frames that found none free added to its own (`changed`); whole, where no buffer holds a frame
+// yet. Where the compositor holds them all, buffer is -1 and the frame's changes are kept.
+struct NextFrame {
+  int buffer = -1;
+  bool whole = false;
+  std::vector<Rect> catchUp;
+  std::vector<Rect> changed;
+};
+NextFrame BeginFrame(BufferBook& book, const std::vector<Rect>& changed);
+
 // Adds rect to a list of rectangles, which stays short: a rectangle within another is not added,
 // and past a few they are merged into the one around them all.
 void AddRect(std::vector<Rect>& rects, const Rect& rect);

@@ -150,29 +150,25 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   // with the changes of the frames that found none; where it holds them all, this one waits too,
   // and the tick goes on.
   const bool wayland = own == nullptr && WaylandFrames();
-  std::vector<Rect> kept;
+  std::vector<Rect> kept;  // on Wayland, with the changes of the frames that found none
   if (wayland) {
     if (!shown.frameOwed && shown.surfaceFilled != nullptr && changedNow.empty() &&
         shown.panelDirty.Empty()) {
       return;
     }
     bool busy = false;
-    own = WaylandFrameSurface(shown.window.get(), &fresh, &busy);
+    own = WaylandFrameSurface(shown.window.get(), changedNow, &fresh, &busy, &kept);
     shown.shownClient = &client;
     shown.shownContent = &content;
     shown.shownAt = at;
     if (own == nullptr) {
       if (busy) {
-        KeepChanges(WaylandBook(), changedNow);
         shown.frameOwed = true;
       } else {
         shown.surfaceFilled = nullptr;  // not shown yet: the first frame there is drawn whole
       }
       return;
     }
-    kept = std::move(WaylandBook().kept);
-    WaylandBook().kept.clear();
-    for (const Rect& r : changedNow) AddRect(kept, r);
   }
   const std::vector<Rect>& changed = wayland ? kept : changedNow;
   SDL_Surface* surface = own != nullptr ? own : SDL_GetWindowSurface(shown.window.get());

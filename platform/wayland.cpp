@@ -211,9 +211,8 @@ void StopFollowingWayland() {
 
 bool WaylandFrames() { return display != nullptr; }
 
-BufferBook& WaylandBook() { return book; }
-
-SDL_Surface* WaylandFrameSurface(SDL_Window* window, bool* fresh, bool* busy) {
+SDL_Surface* WaylandFrameSurface(SDL_Window* window, const std::vector<Rect>& changed,
+                                 bool* fresh, bool* busy, std::vector<Rect>* toDraw) {
   *fresh = false;
   *busy = false;
   drawing = -1;
@@ -229,21 +228,21 @@ SDL_Surface* WaylandFrameSurface(SDL_Window* window, bool* fresh, bool* busy) {
       Fatal(std::string("Cannot draw in the window: no shared memory for a frame of ") +
             std::to_string(width) + " x " + std::to_string(height) + ": " + std::strerror(errno));
     }
-    *fresh = true;
   }
-  const int slot = FreeBuffer(book);
-  if (slot < 0) {
+  const int newest = book.newest;
+  NextFrame next = BeginFrame(book, changed);
+  if (next.buffer < 0) {
     *busy = true;
     return nullptr;
   }
-  drawing = slot;
-  SDL_Surface* to = ring[static_cast<std::size_t>(slot)]->pixels.get();
-  if (book.newest < 0) {
-    *fresh = true;
-  } else {
-    const SDL_Surface* from = ring[static_cast<std::size_t>(book.newest)]->pixels.get();
-    for (const Rect& r : CatchUp(book, slot)) CopyWithin(to, from, r);
+  drawing = next.buffer;
+  SDL_Surface* to = ring[static_cast<std::size_t>(drawing)]->pixels.get();
+  if (!next.catchUp.empty()) {
+    const SDL_Surface* from = ring[static_cast<std::size_t>(newest)]->pixels.get();
+    for (const Rect& r : next.catchUp) CopyWithin(to, from, r);
   }
+  *fresh = next.whole;
+  *toDraw = std::move(next.changed);
   return to;
 }
 

@@ -121,12 +121,13 @@ bool FollowWayland(SDL_Window* window);
 void StopFollowingWayland();
 // Whether frames go to the compositor from the game's own buffers.
 bool WaylandFrames();
-// Which of them the compositor holds, and the changes kept of the frames that found none free.
-BufferBook& WaylandBook();
-// The buffer the next frame is drawn in, of the window's size: one the compositor has released,
-// caught up with the newest frame, or new (*fresh: the frame is drawn whole). Null where the
-// compositor holds them all (*busy), or the window is not shown yet.
-SDL_Surface* WaylandFrameSurface(SDL_Window* window, bool* fresh, bool* busy);
+// The buffer the next frame, changed where `changed` says (content pixels), is drawn in, of the
+// window's size: one the compositor has released, caught up with the newest frame, or new
+// (*fresh: the frame is drawn whole); *toDraw is then what to draw, the changes kept from the
+// frames that found none free with the frame's own. Null where the compositor holds them all
+// (*busy: the changes are kept), or the window is not shown yet.
+SDL_Surface* WaylandFrameSurface(SDL_Window* window, const std::vector<Rect>& changed,
+                                 bool* fresh, bool* busy, std::vector<Rect>* toDraw);
 // Hands that buffer to the compositor, drawn (buffer pixels) where `drawn` says, and flushes.
 void WaylandSendFrame(const std::vector<Rect>& drawn);
 // While a frame is owed: waits for the compositor to release a buffer, left milliseconds at most

@@ -6,10 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "platform/buffers.h"
 #include "platform/raster.h"
 #include "platform/timer.h"
 
 namespace kv::fake {
+
+// A compositor that reads the window's frames from buffers of the game's own, as on Wayland, and
+// releases each releaseAfter ms after its commit by the fake clock. A frame that finds every
+// buffer held is skipped, and its changes go with the next one (platform/buffers.h).
+struct Compositor {
+  int buffers = 0;  // none: frames go straight to the screen
+  platform::Millis releaseAfter = 25;
+  platform::BufferBook book;
+  std::vector<platform::Image> memory;     // the buffers' pixels, of the content's size
+  std::vector<platform::Millis> heldTill;  // by buffer: when the compositor releases it
+  std::vector<platform::Millis> commits;   // when each frame was given to it
+  int skipped = 0;
+  int stale = 0;  // frames given whose buffer was not the content they were drawn from
+};
 
 struct Os {
   std::string programFolder = "/nonexistent";
@@ -26,6 +41,7 @@ struct Os {
   int framesShown = 0;              // every ShowFrame: one a present
   int framesSent = 0;               // those that changed a pixel on screen
   platform::Image screen;           // what the window shows, composed as the real one composes it
+  Compositor compositor;
   // The window holds every background picture and puts a new one's plain parts itself, as an X
   // server holding it does; what it put there waits for the buffer to catch up.
   bool holdsPictures = false;

@@ -59,23 +59,22 @@ struct Window {
         for (int x = r.x; x < r.x + r.width; ++x) truth.At(x, y) = static_cast<Pixel>(n + 2);
       changed.push_back(r);
     }
-    const int i = FreeBuffer(book);
-    if (i < 0) {
+    const int newest = book.newest;
+    const NextFrame next = BeginFrame(book, changed);
+    if (next.buffer < 0) {
       for (bool h : held) ASSERT_TRUE(h) << "frame " << n << " skipped with a buffer free";
-      KeepChanges(book, changed);
       ++skipped;
       return;
     }
+    const int i = next.buffer;
     ASSERT_FALSE(held[static_cast<std::size_t>(i)]) << "frame " << n << " drawn in held " << i;
     Image& into = memory[static_cast<std::size_t>(i)];
-    const bool whole = book.newest < 0;
-    for (const Rect& r : CatchUp(book, i)) {
-      const Image& from = memory[static_cast<std::size_t>(book.newest)];
+    for (const Rect& r : next.catchUp) {
+      const Image& from = memory[static_cast<std::size_t>(newest)];
       for (int y = r.y; y < r.y + r.height; ++y)
         for (int x = r.x; x < r.x + r.width; ++x) into.At(x, y) = from.At(x, y);
     }
-    std::vector<Rect> draw = whole ? std::vector<Rect>{truth.Bounds()} : book.kept;
-    if (!whole) draw.insert(draw.end(), changed.begin(), changed.end());
+    const std::vector<Rect> draw = next.whole ? std::vector<Rect>{truth.Bounds()} : next.changed;
     for (const Rect& r : draw)
       for (int y = r.y; y < r.y + r.height; ++y)
         for (int x = r.x; x < r.x + r.width; ++x) into.At(x, y) = truth.At(x, y);
