@@ -102,6 +102,11 @@ bool takingIn = false;         // events have come that may not all be handled y
 
 void DropTakenTick() { taken.reset(); }
 
+void ForgetTakenEvents() {
+  taken.reset();
+  takingIn = false;
+}
+
 Event WaitEvent(TimerId inputTimer) {
   // SDL's own waiting is not used on X11: it wakes itself with an event sent to the window over a
   // second X connection, and when the close box or Escape has the window destroyed first, that

@@ -122,9 +122,8 @@ bool MakeRing(int width, int height) {
                                           stride, WL_SHM_FORMAT_XRGB8888);
     b->mapping = mapping;
     b->index = i;
-    b->pixels.reset(SDL_CreateRGBSurfaceWithFormatFrom(static_cast<char*>(memory) + one * i, width,
-                                                       height, 32, stride,
-                                                       SDL_PIXELFORMAT_XRGB8888));
+    b->pixels.reset(SDL_CreateRGBSurfaceWithFormatFrom(
+        static_cast<char*>(memory) + one * i, width, height, 32, stride, SDL_PIXELFORMAT_XRGB8888));
     ++mapping->buffers;
     wl_buffer_add_listener(b->handle, &releaseListener, b);
     ring.push_back(b);
@@ -211,8 +210,8 @@ void StopFollowingWayland() {
 
 bool WaylandFrames() { return display != nullptr; }
 
-SDL_Surface* WaylandFrameSurface(SDL_Window* window, const std::vector<Rect>& changed,
-                                 bool* fresh, bool* busy, std::vector<Rect>* toDraw) {
+SDL_Surface* WaylandFrameSurface(SDL_Window* window, const std::vector<Rect>& changed, bool* fresh,
+                                 bool* busy, std::vector<Rect>* toDraw) {
   *fresh = false;
   *busy = false;
   drawing = -1;

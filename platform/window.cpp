@@ -179,6 +179,7 @@ void ShowGameWindow() {
 void CloseGameWindow() {
   StopFollowingX11();
   StopFollowingWayland();
+  ForgetTakenEvents();
   shown.frameOwed = false;
   shown.window.reset();
   shown.id = 0;

@@ -72,6 +72,11 @@ void PresentOwedFrame();
 // One line on stderr for the player, in the failure report's form ("program: note: ...").
 void Note(std::string_view line);
 
+// ---- pump.cpp
+
+// The window has gone: a tick taken with its events, and the events being taken in, go too.
+void ForgetTakenEvents();
+
 // ---- keymap.cpp: the system's keys as the platform's and the game's
 
 KeyStroke StrokeOf(const SDL_Keysym& key);
@@ -126,8 +131,8 @@ bool WaylandFrames();
 // (*fresh: the frame is drawn whole); *toDraw is then what to draw, the changes kept from the
 // frames that found none free with the frame's own. Null where the compositor holds them all
 // (*busy: the changes are kept), or the window is not shown yet.
-SDL_Surface* WaylandFrameSurface(SDL_Window* window, const std::vector<Rect>& changed,
-                                 bool* fresh, bool* busy, std::vector<Rect>* toDraw);
+SDL_Surface* WaylandFrameSurface(SDL_Window* window, const std::vector<Rect>& changed, bool* fresh,
+                                 bool* busy, std::vector<Rect>* toDraw);
 // Hands that buffer to the compositor, drawn (buffer pixels) where `drawn` says, and flushes.
 void WaylandSendFrame(const std::vector<Rect>& drawn);
 // While a frame is owed: waits for the compositor to release a buffer, left milliseconds at most

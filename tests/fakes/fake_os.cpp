@@ -117,7 +117,8 @@ void GiveCompositor(const Image& content, const Rect& at, const std::vector<Rect
   Image& into = c.memory[static_cast<std::size_t>(next.buffer)];
   auto copy = [&](const Image& from, const Rect& rect) {
     const Rect r = Intersect(rect, area);
-    for (int y = r.y; y < r.y + r.height; ++y) std::copy_n(&from.At(r.x, y), r.width, &into.At(r.x, y));
+    for (int y = r.y; y < r.y + r.height; ++y)
+      std::copy_n(&from.At(r.x, y), r.width, &into.At(r.x, y));
   };
   for (const Rect& r : next.catchUp) copy(c.memory[static_cast<std::size_t>(newest)], r);
   const std::vector<Rect> drawn = next.whole ? std::vector<Rect>{area} : next.changed;

@@ -18,8 +18,8 @@ constexpr int kHeight = 12;
 // When the compositor releases a buffer committed at frame `at` (frames are 10 ms apart), given
 // the frame at which each buffer was last committed: a frame number, or none for never. Called
 // again at every frame, so that a release may wait for a later commit.
-using Release = std::function<std::optional<int>(int buffer, int at, const std::vector<int>& last,
-                                                 int now)>;
+using Release =
+    std::function<std::optional<int>(int buffer, int at, const std::vector<int>& last, int now)>;
 
 struct Script {
   std::string name;
