@@ -75,8 +75,9 @@ class WaylandGame(e2e.Game):
     """The game on the session's Weston. Its window is Weston's X window; origin is where the game's
     frame sits in it, at scale 1."""
 
-    def __init__(self, session, args=(), extra_env=None):
+    def __init__(self, session, args=(), extra_env=None, scale=1):
         self.weston = session.weston
+        self.expected_scale = scale  # the scale that find_window waits for
         env = dict(session.quiet_env, **(extra_env or {}))
         super().__init__(types.SimpleNamespace(env=self.weston.env), session.folder, session.root,
                          extra_env=env, args=args)
@@ -107,8 +108,8 @@ class WaylandGame(e2e.Game):
                              % ("" if scale is None else " at scale %d" % scale, timeout, found))
             time.sleep(0.05)
 
-    def find_window(self, timeout=10, scale=1):
-        x, y, self.scale = self.wait_frame(timeout, scale=scale)
+    def find_window(self, timeout=10, scale=None):
+        x, y, self.scale = self.wait_frame(timeout, scale=scale or self.expected_scale)
         self.origin = (x, y)
         self.weston.focus()
         return self.window
@@ -533,12 +534,12 @@ def swim_starts(history):
     return starts
 
 
-def ticks_full_screen(root, checks):
-    # The tick rate in full screen (--fullscreen --integer-scale on a 1024 x 768 output: the
-    # picture at scale 1, centred on black), timed by its pixels over 10 s of play with A, S and I held. From one
-    # swim's first frame to the next there are the swim's 72 ticks and the next round's: 46 for
-    # the second, 10 more for each after. The rounds draw a frame every tick (the points rise),
-    # so a frame that held up the ticks would show here.
+def full_screen_tick_rate(root, checks, size, args, corner, scale):
+    """The tick rate in full screen on an output of that size, timed by its pixels over 10 s of
+    play with A, S and I held, the picture at the corner and scale given. From one swim's first
+    frame to the next there are the swim's 72 ticks and the next round's: 46 for the second, 10
+    more for each after. The rounds draw a frame every tick (the points rise), so a frame that
+    held up the ticks would show here."""
     def body(g, checks):
         watch = g.watch([BG_POINTS[0]], ticks_test.SECONDS + 10)
         g.keys("keydown", "s", "keydown", "a", "keydown", "i")
@@ -552,15 +553,28 @@ def ticks_full_screen(root, checks):
         ticks = sum(72 + 36 + 10 * n for n in range(1, len(starts)))
         spent = starts[-1] - starts[0]
         rate = ticks / spent
-        print("Wayland, full screen: %d ticks from the first swim to the %s in %.3f s = %.2f ticks/s"
-              % (ticks, ["", "", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth",
-                         "ninth"][min(len(starts), 9)], spent, rate), flush=True)
+        print("Wayland, full screen at %d x %d: %d ticks from the first swim to the %s in %.3f s "
+              "= %.2f ticks/s"
+              % (size[0], size[1], ticks, ["", "", "second", "third", "fourth", "fifth", "sixth",
+                                           "seventh", "eighth", "ninth"][min(len(starts), 9)],
+                 spent, rate), flush=True)
         checks.that(ticks_test.LOW <= rate <= ticks_test.HIGH, "%.2f ticks/s, not %g..%g"
                     % (rate, ticks_test.LOW, ticks_test.HIGH))
-        checks.that(g.origin == (112, 84), "the picture is at %s, not centred in full screen" % (g.origin,))
+        checks.that((g.origin, g.scale) == (corner, scale), "the picture is at %s at scale %d, not "
+                    "%s at %d in full screen" % (g.origin, g.scale, corner, scale))
 
-    with WaylandSession(root, size=(1024, 768)) as s:
-        s.attempts(checks, body, tries=3, args=("--fullscreen", "--integer-scale"))
+    with WaylandSession(root, size=size) as s:
+        s.attempts(checks, body, tries=3, args=args, scale=scale)
+
+
+def ticks_full_screen(root, checks):
+    # On a 1024 x 768 output with --integer-scale: the picture at scale 1, centred on black.
+    full_screen_tick_rate(root, checks, (1024, 768), ("--fullscreen", "--integer-scale"), (112, 84), 1)
+
+
+def ticks_full_screen_large(root, checks):
+    # On a 1600 x 1200 output: the picture at scale 2 fills it, four times the pixels a frame.
+    full_screen_tick_rate(root, checks, (1600, 1200), ("--fullscreen",), (0, 0), 2)
 
 
 PANEL = (0x38, 0x28, 0x18)  # the panels' ground
@@ -682,7 +696,8 @@ def panels(root, checks):
 
 
 CASES = {f.__name__: f for f in (panels, own_buffers_like_sdl, first_frame, driver_choice, window, steam, focus, full_screen, quit_keys, report_window,
-                                 report_cannot_draw, no_compositor, ticks_full_screen)}
+                                 report_cannot_draw, no_compositor, ticks_full_screen,
+                                 ticks_full_screen_large)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))
