@@ -146,10 +146,31 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
   SDL_ClearError();
   const int scale = made.scale;
   shown.wholeOnly = wanted.wholeOnly;
-  shown.window.reset(SDL_CreateWindow(wanted.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      wanted.width * scale, wanted.height * scale,
-                                      SDL_WINDOW_HIDDEN));
+  const auto create = [&](Uint32 flags) {
+    shown.window.reset(SDL_CreateWindow(wanted.title, SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, wanted.width * scale,
+                                        wanted.height * scale, SDL_WINDOW_HIDDEN | flags));
+  };
+  // SDL 2.26 on Wayland loads and starts OpenGL (libEGL, libGL, the Mesa driver) for every window
+  // that is not Vulkan's. The game draws in its own buffers there and never makes a Vulkan
+  // instance: its window is marked for Vulkan, so that nothing but the small Vulkan loader is
+  // loaded. Without the loader, or where SDL's surface is to be used, the window is a plain one.
+  const bool wayland = IsDriver(SDL_GetCurrentVideoDriver(), "wayland");
+  if (wayland && !SdlSurfaceAsked()) {
+    create(SDL_WINDOW_VULKAN);
+    SDL_ClearError();
+  }
+  if (!shown.window) create(0);
   if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
+  if (wayland && !SdlSurfaceAsked() && !FollowWayland(shown.window.get())) {
+    Note("the compositor shares no memory (wl_shm): frames go through SDL's window surface");
+    // SDL's surface needs the plain window, which SDL draws in through OpenGL.
+    if ((SDL_GetWindowFlags(shown.window.get()) & SDL_WINDOW_VULKAN) != 0) {
+      shown.window.reset();
+      create(0);
+      if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
+    }
+  }
   shown.id = SDL_GetWindowID(shown.window.get());
   shown.frameShown = false;
   shown.surfaceFilled = nullptr;
@@ -159,9 +180,6 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
     FollowX11(shown.window.get());
     // The game reads keys, never text: no key goes through the X input method on its way.
     SDL_StopTextInput();
-  } else if (IsDriver(SDL_GetCurrentVideoDriver(), "wayland") && !SdlSurfaceAsked() &&
-             !FollowWayland(shown.window.get())) {
-    Note("the compositor shares no memory (wl_shm): frames go through SDL's window surface");
   }
   // Asked for before the window is first shown, as F11 asks for it later, and only where it can
   // be granted.

@@ -15,10 +15,15 @@ the shipped pictures:
   picture shows, median, 90th percentile and worst; and the same, under the same X server, of a
   reference client that answers at once with one ready picture (the floor of the display chain);
 - --timedemo of a shipped demo (tests/demos/), as fast as it goes: its microseconds a tick, and
-  that as a multiple of the reference load's processor time for one copy of the back buffer.
+  that as a multiple of the reference load's processor time for one copy of the back buffer;
+- the game in play (A, S and I held) on Wayland, under a Weston nested in Xvfb
+  (tests/support/weston.py), beside the same game on X11 under Xvfb in the same run: its threads,
+  its processor time a second, the GL threads it started and whether libEGL or libGL is mapped
+  into it; on Wayland both with its own shared-memory buffers and with SDL's window surface
+  (KIUVOLA_PRESENT=sdl), as it drew before.
 
 Usage: tools/measure.py [--build DIR] [--seconds N] [--starts N] [--samples N] [--screen WxH]
-                        [-- GAME OPTIONS...]
+                        [--only NAME...] [-- GAME OPTIONS...]
 Needs a build with -DKIUVOLA_TESTS=ON -DKIUVOLA_BENCHMARKS=ON (for xprobe and reference_load).
 It prints figures and asserts nothing."""
 
@@ -29,10 +34,17 @@ import statistics
 import subprocess
 import time
 
+import shutil
+import sys
+import tempfile
+
 import key_to_screen  # tools/key_to_screen.py, beside this script
 import xvfb  # tools/xvfb.py, beside this script
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import desktop  # noqa: E402  tests/support/desktop.py: an X server of the tests' own
+import weston  # noqa: E402  tests/support/weston.py: Weston nested in it
 
 GREY = "d4d0c8"  # the display before the first tick
 PROBE_POINT = "402,102"  # a pixel of the sauna picture, inside the display's edge
@@ -236,6 +248,116 @@ def timedemo(build, demo, runs):
     return figures, per_copy
 
 
+def threads_of(pid):
+    """The names of the process's threads now."""
+    names = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as f:
+                names.append(f.read().strip())
+        except FileNotFoundError:
+            pass
+    return names
+
+
+def gl_mapped(pid):
+    """The GL libraries (libEGL, libGL, libGLX, and the Mesa drivers) mapped into the process."""
+    with open("/proc/%d/maps" % pid) as f:
+        paths = {line.split()[-1] for line in f if "/" in line}
+    return sorted(os.path.basename(p) for p in paths
+                  if re.search(r"/(libEGL|libGL|libGLX|libGLdispatch|libgallium|[a-z0-9_]*_dri)[.-]",
+                               p))
+
+
+def in_play(build, game_args, seconds, wayland, env_extra=None):
+    """The game in play (A, S and I held) for `seconds` after a second's start: its threads at
+    the end, the processor seconds a second of all of them, the GL threads among them and the GL
+    libraries mapped; on X11 under Xvfb, or on Wayland under a Weston nested in one."""
+    root = tempfile.mkdtemp(prefix="kiuvola-measure-")
+    width, height = (int(v) for v in SCREEN.split("x"))
+    # On Wayland the X screen is a pixel larger than Weston's window, so that the pointer can come
+    # into it from outside, as Weston needs to follow it (tests/e2e/wayland_test.py).
+    x = desktop.XServer(root, tools=("xdotool", "xwininfo", "xwd"),
+                        size="%dx%d" % (width + 1, height + 1) if wayland else SCREEN)
+    compositor = game = None
+    try:
+        env = environment(x.display, "dummy")
+        target = x.display
+        if wayland:
+            compositor = weston.Weston(x, root, size=(width, height))
+            x.xdo("mousemove", str(width), str(height), "sleep", "0.1",
+                  "mousemove", str(width - 1), str(height - 1))
+            compositor.focus()
+            env = {k: v for k, v in env.items() if k != "DISPLAY"}
+            env.update(XDG_RUNTIME_DIR=compositor.runtime, WAYLAND_DISPLAY=compositor.socket)
+        env.update(env_extra or {})
+        game = subprocess.Popen([os.path.join(build, "kiuvola2004"), *game_args], env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        if wayland:
+            # Weston focuses the window as it maps it: once its output changes, the keys go.
+            probe = [os.path.join(build, "tests", "e2e", "xprobe"), "shot", compositor.window]
+            desk = subprocess.run(probe, env=x.env, capture_output=True).stdout
+            deadline = time.monotonic() + 10
+            while subprocess.run(probe, env=x.env, capture_output=True).stdout == desk:
+                if time.monotonic() > deadline:
+                    raise SystemExit("measure: the game did not show on Weston")
+                time.sleep(0.05)
+            time.sleep(0.3)
+            compositor.focus()
+        else:
+            window = window_of(dict(env, DISPLAY=target))
+            x.xdo("windowfocus", "--sync", window)
+        x.xdo("keydown", "a", "keydown", "s", "keydown", "i")
+        time.sleep(1)
+        before = cpu_seconds(game.pid)
+        woken = {}
+        switches(game.pid, woken)
+        time.sleep(seconds)
+        used = cpu_seconds(game.pid) - before
+        main_wakeups = woken.get(game.pid, ("", 0))[1]
+        switches(game.pid, woken)
+        main_wakeups = (woken.get(game.pid, ("", 0))[1] - main_wakeups) / seconds
+        names = threads_of(game.pid)
+        gl = [n for n in names if re.match(r"(llvmpipe|gallium|glthread|disk_cache|ralloc)", n)]
+        mapped = gl_mapped(game.pid)
+        alive = game.poll() is None
+        x.xdo("keyup", "a", "keyup", "s", "keyup", "i")
+        return len(names), used / seconds, gl, mapped, alive, main_wakeups
+    finally:
+        if game and game.poll() is None:
+            game.terminate()
+            game.wait(10)
+        if compositor:
+            compositor.close()
+        x.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def wayland_beside_x11(build, game_args, seconds):
+    """Prints the game in play on Wayland, with its own buffers and with SDL's surface, beside
+    the same game on X11, in the same run."""
+    runs = [("X11 (Xvfb)", False, None), ("Wayland, own buffers", True, None),
+            ("Wayland, SDL's surface", True, {"KIUVOLA_PRESENT": "sdl"})]
+    figures = {}
+    for name, wayland, extra in runs:
+        threads, cpu, gl, mapped, alive, woken = in_play(build, game_args, seconds, wayland, extra)
+        figures[name] = (threads, cpu)
+        print("in play, %-23s %d threads, %.3f s of processor a second, the main thread woken %.1f "
+              "times a second, GL threads %d%s, GL libraries mapped: %s%s"
+              % (name + ":", threads, cpu, woken, len(gl),
+                 " (%s)" % ", ".join(sorted(set(gl))) if gl else "", ", ".join(mapped) or "none",
+                 "" if alive else " (the game ended)"), flush=True)
+    x_threads, x_cpu = figures["X11 (Xvfb)"]
+    for name in ("Wayland, own buffers", "Wayland, SDL's surface"):
+        threads, cpu = figures[name]
+        print("in play, %s beside X11: %.2f x the threads, %.2f x the processor time"
+              % (name, threads / x_threads, cpu / x_cpu if x_cpu else float("nan")), flush=True)
+
+
+SECTIONS = ("wakeups", "key", "cost", "startup", "timedemo", "wayland")
+
+
 def main():
     global SCREEN
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -246,11 +368,16 @@ def main():
     parser.add_argument("--screen", default="1024x768", help="the X server's size, WxH")
     parser.add_argument("--demo", default=os.path.join(ROOT, "tests", "demos", "level3.kvdemo"),
                         help="the demo that --timedemo replays")
+    parser.add_argument("--only", nargs="+", choices=SECTIONS, default=SECTIONS,
+                        help="the measurements to make (all by default)")
     parser.add_argument("game_args", nargs="*")
     args = parser.parse_args()
     SCREEN = args.screen
+    only = set(args.only)
 
     for audio, label in (("dummy", "dummy sound driver"), (None, "the machine's sound")):
+        if "wakeups" not in only:
+            break
         figures = []
         for state in ("play", "paused", "lost"):
             main_thread, others, alive = wakeups(args.build, args.game_args, args.seconds, state,
@@ -260,20 +387,26 @@ def main():
         print("wake-ups a second (main + other threads), %s: %s"
               % (label, ", ".join(figures)), flush=True)
 
-    floor, ticked, game = key_to_screen.measure_both(args.build, args.game_args, args.samples,
-                                                     SCREEN)
-    print("key to screen:", key_to_screen.summary(*game), flush=True)
-    print("key to screen, reference answerer at once:", key_to_screen.summary(*floor), flush=True)
-    print("key to screen, reference answerer on a %d ms tick:" % key_to_screen.TICK_MS,
-          key_to_screen.summary(*ticked), flush=True)
+    if "key" in only:
+        floor, ticked, game = key_to_screen.measure_both(args.build, args.game_args, args.samples,
+                                                         SCREEN)
+        print("key to screen:", key_to_screen.summary(*game), flush=True)
+        print("key to screen, reference answerer at once:", key_to_screen.summary(*floor),
+              flush=True)
+        print("key to screen, reference answerer on a %d ms tick:" % key_to_screen.TICK_MS,
+              key_to_screen.summary(*ticked), flush=True)
 
     for name, playing in (("left alone after a loss", False), ("playing", True)):
+        if "cost" not in only:
+            break
         used, ref, alive = cost(args.build, args.game_args, args.seconds, playing)
         print("%-24s game + X server %.2f s, reference %.2f s: %.2f x the reference%s"
               % (name + ":", used, ref, used / ref if ref else float("nan"),
                  "" if alive else " (the game ended)"), flush=True)
 
     for audio, label in ((None, "no sound card"), ("dummy", "dummy sound driver")):
+        if "startup" not in only:
+            break
         times = startup(args.build, args.game_args, args.starts, audio)
         if times:
             print("exec to first sauna frame, %-20s median %.1f ms, worst %.1f ms (%d starts)"
@@ -281,6 +414,11 @@ def main():
         else:
             print("exec to first sauna frame, %s: no frame seen" % label)
 
+    if "wayland" in only:
+        wayland_beside_x11(args.build, args.game_args, args.seconds)
+
+    if "timedemo" not in only:
+        return
     figures, per_copy = timedemo(args.build, args.demo, 5)
     if figures:
         best = min(figures)
