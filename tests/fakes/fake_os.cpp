@@ -137,9 +137,14 @@ void GiveCompositor(const Image& content, const Rect& at, const std::vector<Rect
 }  // namespace
 
 void ShowFrame(const Image& client, const Image& content, const Rect& at,
-               const std::vector<Rect>& changed, const Picture&) {
+               const std::vector<Rect>& changed, const Picture& newBackground) {
   ++os.framesShown;
   if (os.screen.Empty()) os.screen = client;
+  if (newBackground) os.newBackgrounds.push_back(newBackground);
+  if (os.serverPictures && newBackground && HeldPlace(os.held, newBackground) < 0) {
+    Hold(os.held, PlaceForNew(os.held), newBackground);
+    ++os.pictureUploads;
+  }
   if (os.compositor.buffers > 0) {
     GiveCompositor(content, at, changed);
     return;
@@ -149,7 +154,9 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
 }
 bool ShowBackdrop(const Rect& at, const Backdrop& backdrop) {
   // As a server holding the picture puts it: from the picture itself, before the frame.
-  if (!os.holdsPictures || !backdrop.picture || os.screen.Empty()) return false;
+  const int place = os.serverPictures ? HeldPlace(os.held, backdrop.picture) : -1;
+  if (place >= 0) NoteShown(os.held, place);
+  if ((!os.holdsPictures && place < 0) || !backdrop.picture || os.screen.Empty()) return false;
   Put(*backdrop.picture, at, backdrop.plain);
   os.plainOwed = backdrop.plain;
   return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/buffers.h"
+#include "platform/held.h"
 #include "platform/raster.h"
 #include "platform/timer.h"
 
@@ -46,7 +47,13 @@ struct Os {
   // server holding it does; what it put there waits for the buffer to catch up.
   bool holdsPictures = false;
   std::vector<platform::Rect> plainOwed;
-  int catchUps = 0;           // every CatchUpFrame
+  // Or, as an X server does, it holds a few (platform/held.h): a new background is handed over
+  // once its first frame has gone, and only a held one puts a frame's plain parts.
+  bool serverPictures = false;
+  platform::HeldPictures held;
+  std::vector<platform::Picture> newBackgrounds;  // every frame's new background, in order
+  int pictureUploads = 0;                         // every picture handed to the server
+  int catchUps = 0;                               // every CatchUpFrame
   int plainMismatches = 0;    // pixels the buffer caught up with that differ from the screen's
   int soundsStopped = 0;      // every StopWave
   bool soundResting = false;  // RestSound, and no WakeSound since
