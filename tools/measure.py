@@ -248,18 +248,6 @@ def timedemo(build, demo, runs):
     return figures, per_copy
 
 
-def threads_of(pid):
-    """The names of the process's threads now."""
-    names = []
-    for task in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/comm" % (pid, task)) as f:
-                names.append(f.read().strip())
-        except FileNotFoundError:
-            pass
-    return names
-
-
 def gl_mapped(pid):
     """The GL libraries (libEGL, libGL, libGLX, and the Mesa drivers) mapped into the process."""
     with open("/proc/%d/maps" % pid) as f:
@@ -270,9 +258,10 @@ def gl_mapped(pid):
 
 
 def in_play(build, game_args, seconds, wayland, env_extra=None):
-    """The game in play (A, S and I held) for `seconds` after a second's start: its threads at
-    the end, the processor seconds a second of all of them, the GL threads among them and the GL
-    libraries mapped; on X11 under Xvfb, or on Wayland under a Weston nested in one."""
+    """The game in play (A, S and I held) for `seconds` after a second's start: the names of the
+    threads it ran meanwhile, the processor seconds a second of all of them, the GL threads among
+    them, the GL libraries mapped and the main thread's wake-ups a second; on X11 under Xvfb, or on
+    Wayland under a Weston nested in one."""
     root = tempfile.mkdtemp(prefix="kiuvola-measure-")
     width, height = (int(v) for v in SCREEN.split("x"))
     # On Wayland the X screen is a pixel larger than Weston's window, so that the pointer can come
@@ -311,19 +300,22 @@ def in_play(build, game_args, seconds, wayland, env_extra=None):
         x.xdo("keydown", "a", "keydown", "s", "keydown", "i")
         time.sleep(1)
         before = cpu_seconds(game.pid)
+        # Every thread seen over the seconds, looked at every 0.1 s: the sound's comes and goes.
         woken = {}
         switches(game.pid, woken)
-        time.sleep(seconds)
-        used = cpu_seconds(game.pid) - before
         main_wakeups = woken.get(game.pid, ("", 0))[1]
-        switches(game.pid, woken)
+        until = time.monotonic() + seconds
+        while time.monotonic() < until:
+            time.sleep(0.1)
+            switches(game.pid, woken)
+        used = cpu_seconds(game.pid) - before
         main_wakeups = (woken.get(game.pid, ("", 0))[1] - main_wakeups) / seconds
-        names = threads_of(game.pid)
+        names = [name for name, _ in woken.values()]
         gl = [n for n in names if re.match(r"(llvmpipe|gallium|glthread|disk_cache|ralloc)", n)]
         mapped = gl_mapped(game.pid)
         alive = game.poll() is None
         x.xdo("keyup", "a", "keyup", "s", "keyup", "i")
-        return len(names), used / seconds, gl, mapped, alive, main_wakeups
+        return names, used / seconds, gl, mapped, alive, main_wakeups
     finally:
         if game and game.poll() is None:
             game.terminate()
@@ -342,12 +334,11 @@ def wayland_beside_x11(build, game_args, seconds):
     figures = {}
     for name, wayland, extra in runs:
         threads, cpu, gl, mapped, alive, woken = in_play(build, game_args, seconds, wayland, extra)
-        figures[name] = (threads, cpu)
-        print("in play, %-23s %d threads, %.3f s of processor a second, the main thread woken %.1f "
-              "times a second, GL threads %d%s, GL libraries mapped: %s%s"
-              % (name + ":", threads, cpu, woken, len(gl),
-                 " (%s)" % ", ".join(sorted(set(gl))) if gl else "", ", ".join(mapped) or "none",
-                 "" if alive else " (the game ended)"), flush=True)
+        figures[name] = (len(threads), cpu)
+        print("in play, %-23s %d threads (%s), %.3f s of processor a second, the main thread woken "
+              "%.1f times a second, GL threads %d, GL libraries mapped: %s%s"
+              % (name + ":", len(threads), ", ".join(sorted(set(threads))), cpu, woken, len(gl),
+                 ", ".join(mapped) or "none", "" if alive else " (the game ended)"), flush=True)
     x_threads, x_cpu = figures["X11 (Xvfb)"]
     for name in ("Wayland, own buffers", "Wayland, SDL's surface"):
         threads, cpu = figures[name]
