@@ -19,8 +19,9 @@ the shipped pictures:
 - the game in play (A, S and I held) on Wayland, under a Weston nested in Xvfb
   (tests/support/weston.py), beside the same game on X11 under Xvfb in the same run: its threads,
   its processor time a second, the GL threads it started and whether libEGL or libGL is mapped
-  into it; on Wayland both with its own shared-memory buffers and with SDL's window surface
-  (KIUVOLA_PRESENT=sdl), as it drew before.
+  into it; on Wayland with its own shared-memory buffers (with a Vulkan driver, and without one,
+  where SDL loads OpenGL for the window), and with SDL's window surface (KIUVOLA_PRESENT=sdl), as
+  it drew before.
 
 Usage: tools/measure.py [--build DIR] [--seconds N] [--starts N] [--samples N] [--screen WxH]
                         [--only NAME...] [-- GAME OPTIONS...]
@@ -329,7 +330,10 @@ def in_play(build, game_args, seconds, wayland, env_extra=None):
 def wayland_beside_x11(build, game_args, seconds):
     """Prints the game in play on Wayland, with its own buffers and with SDL's surface, beside
     the same game on X11, in the same run."""
+    # Without a Vulkan driver (the loader told of none), SDL makes a plain window, with OpenGL.
     runs = [("X11 (Xvfb)", False, None), ("Wayland, own buffers", True, None),
+            ("Wayland, own, no Vulkan", True, {"VK_DRIVER_FILES": "/nonexistent.json",
+                                              "VK_ICD_FILENAMES": "/nonexistent.json"}),
             ("Wayland, SDL's surface", True, {"KIUVOLA_PRESENT": "sdl"})]
     figures = {}
     for name, wayland, extra in runs:
@@ -340,7 +344,7 @@ def wayland_beside_x11(build, game_args, seconds):
               % (name + ":", len(threads), ", ".join(sorted(set(threads))), cpu, woken, len(gl),
                  ", ".join(mapped) or "none", "" if alive else " (the game ended)"), flush=True)
     x_threads, x_cpu = figures["X11 (Xvfb)"]
-    for name in ("Wayland, own buffers", "Wayland, SDL's surface"):
+    for name, _, _ in runs[1:]:
         threads, cpu = figures[name]
         print("in play, %s beside X11: %.2f x the threads, %.2f x the processor time"
               % (name, threads / x_threads, cpu / x_cpu if x_cpu else float("nan")), flush=True)
