@@ -355,8 +355,13 @@ void PresentOwedFrame() {
 }
 
 void RepaintWindow() {
-  // The compositor keeps the last buffer it was given: nothing to send again on Wayland.
-  if (!shown.frameShown || WaylandFrames()) return;
+  if (WaylandFrames()) {
+    // The compositor keeps the last buffer it was given; a frame that came before the window was
+    // shown goes now.
+    if (shown.surfaceFilled == nullptr) RefillWindow();
+    return;
+  }
+  if (!shown.frameShown) return;
   if (shown.x11Frames && shown.surfaceFilled != nullptr) {
     X11SendFrame(Rect{0, 0, shown.surfaceFilled->w, shown.surfaceFilled->h});
   } else if (SDL_UpdateWindowSurface(shown.window.get()) != 0) {
