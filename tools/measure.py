@@ -21,7 +21,7 @@ the shipped pictures:
   its processor time a second, the GL threads it started and whether libEGL or libGL is mapped
   into it; on Wayland with its own shared-memory buffers (with a Vulkan driver, and without one,
   where SDL loads OpenGL for the window), and with SDL's window surface (KIUVOLA_PRESENT=sdl), as
-  it drew before.
+  it drew before; and the time from exec to its first frame there, each of those three ways.
 
 Usage: tools/measure.py [--build DIR] [--seconds N] [--starts N] [--samples N] [--screen WxH]
                         [--only NAME...] [-- GAME OPTIONS...]
@@ -350,6 +350,62 @@ def wayland_beside_x11(build, game_args, seconds):
               % (name, threads / x_threads, cpu / x_cpu if x_cpu else float("nan")), flush=True)
 
 
+def wayland_startup(build, game_args, starts):
+    """Milliseconds from exec to the first frame's buffer on the window's surface, on a Weston
+    nested in Xvfb, read from the client's side of the protocol (WAYLAND_DEBUG, whose stamps are
+    the wall clock's microseconds, modulo 2^32): with the game's own buffers, the same with no
+    Vulkan driver, and with SDL's surface; the three in turn, `starts` times each."""
+    root = tempfile.mkdtemp(prefix="kiuvola-measure-")
+    width, height = (int(v) for v in SCREEN.split("x"))
+    x = desktop.XServer(root, tools=("xwininfo", "xwd"), size=SCREEN)
+    compositor = None
+    ways = [("own buffers", {}),
+            ("own buffers, no Vulkan driver", {"VK_DRIVER_FILES": "/nonexistent.json",
+                                               "VK_ICD_FILENAMES": "/nonexistent.json"}),
+            ("SDL's surface", {"KIUVOLA_PRESENT": "sdl"})]
+    times = {name: [] for name, _ in ways}
+    try:
+        compositor = weston.Weston(x, root, size=(width, height))
+        for _ in range(starts):
+            for name, extra in ways:
+                env = {k: v for k, v in environment(x.display, "dummy").items() if k != "DISPLAY"}
+                env.update(XDG_RUNTIME_DIR=compositor.runtime, WAYLAND_DISPLAY=compositor.socket,
+                           WAYLAND_DEBUG="client", **extra)
+                began = time.time()
+                game = subprocess.Popen([os.path.join(build, "kiuvola2004"), *game_args],
+                                        env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        text=True)
+                surface = shown = None
+                for line in game.stderr:
+                    made = re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)",
+                                     line)
+                    if made:
+                        surface = made.group(1)
+                    if surface and re.search(r"wl_surface@%s\.attach\(wl_buffer" % surface, line):
+                        stamp = re.match(r"\[\s*(\d+)\.(\d+)\]", line)
+                        shown = int(stamp.group(1)) + int(stamp.group(2)) / 1000
+                        break
+                game.terminate()
+                game.communicate(timeout=10)
+                if shown is not None:
+                    times[name].append((shown - (int(began * 1e6) % 2**32) / 1000) % (2**32 / 1000))
+    finally:
+        if compositor:
+            compositor.close()
+        x.close()
+        shutil.rmtree(root, ignore_errors=True)
+    for name, _ in ways:
+        got = sorted(times[name])
+        if got:
+            print("exec to first frame on Wayland, %-30s median %.1f ms, 90th percentile %.1f ms, "
+                  "worst %.1f ms (%d starts)"
+                  % (name + ":", statistics.median(got), got[max(0, int(len(got) * 0.9) - 1)],
+                     got[-1], len(got)), flush=True)
+        else:
+            print("exec to first frame on Wayland, %s: no frame seen" % name, flush=True)
+
+
 SECTIONS = ("wakeups", "key", "cost", "startup", "timedemo", "wayland")
 
 
@@ -411,6 +467,7 @@ def main():
 
     if "wayland" in only:
         wayland_beside_x11(args.build, args.game_args, args.seconds)
+        wayland_startup(args.build, args.game_args, args.starts)
 
     if "timedemo" not in only:
         return
