@@ -165,7 +165,9 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
       if (busy) {
         shown.frameOwed = true;
       } else {
-        shown.surfaceFilled = nullptr;  // not shown yet: the first frame there is drawn whole
+        // Not shown: the first frame once it is (or its expose) is drawn whole.
+        shown.surfaceFilled = nullptr;
+        shown.frameOwed = false;
       }
       return;
     }
