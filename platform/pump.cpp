@@ -29,6 +29,10 @@ std::optional<Event> Handle(const SDL_Event& e) {
       return Event{EventKind::Close};
     case SDL_WINDOWEVENT:
       if (e.window.windowID != shown.id) break;
+      // The pointer hides in full screen, asked for by the player or by the window manager. On
+      // Wayland the compositor's own full screen may reach SDL's flags only after the size
+      // changed: every event of the window looks again.
+      SDL_ShowCursor(FullScreen() ? SDL_DISABLE : SDL_ENABLE);
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           return Event{EventKind::Close};
@@ -42,8 +46,7 @@ std::optional<Event> Handle(const SDL_Event& e) {
           return Event{EventKind::FocusGained};
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           // Full screen, asked for by the player or by the window manager, or back: SDL makes the
-          // surface anew, and the next frame fills all of it. The pointer hides in full screen.
-          SDL_ShowCursor(FullScreen() ? SDL_DISABLE : SDL_ENABLE);
+          // surface anew, and the next frame fills all of it.
           RefillWindow();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -92,6 +95,7 @@ bool WaitForDisplay(std::optional<Millis> wake) {
   const bool padPoll = PadConnected() && (left < 0 || left > kPadPollMillis);
   if (padPoll) left = kPadPollMillis;
   if (const std::optional<bool> woken = WaitOnX11(left)) return *woken || padPoll;
+  if (const std::optional<bool> woken = WaitOnWayland(left)) return *woken || padPoll;
   if (left < 0 || left > most) left = most;
   return SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) != 0 || padPoll;
 }
@@ -129,6 +133,8 @@ bool QuitAsked() {
   return StopSignal() != 0;
 }
 
+void ForgetTakenEvents() { ForgetPumpedEvents(); }
+
 Event WaitEvent(TimerId inputTimer) {
   // SDL's own waiting is not used on X11: it wakes itself with an event sent to the window over a
   // second X connection, and when the close box or Escape has the window destroyed first, that
@@ -138,7 +144,10 @@ Event WaitEvent(TimerId inputTimer) {
                                         FlushX11();
                                         SleepUntil(wake);
                                       },
-                                      WaitForDisplay, &wakeAsked};
+                                      WaitForDisplay, &wakeAsked,
+                                      [] {
+                                        if (shown.frameOwed) PresentOwedFrame();
+                                      }};
   return PumpEvent(inputTimer, kDisplay);
 }
 

@@ -19,6 +19,8 @@ struct PumpWaits {
   bool (*waitForDisplay)(std::optional<Millis> wake);
   // A wake-up asked for by the window (WakeAt), answered as Woken once due; null: none.
   std::optional<Millis>* wakeAsked = nullptr;
+  // Run at each turn of the loop, before anything else; null: nothing.
+  void (*eachTurn)() = nullptr;
 };
 
 // WaitEvent's loop: the next event, each tick of the input timer handed on after the events that
@@ -27,5 +29,7 @@ struct PumpWaits {
 Event PumpEvent(TimerId inputTimer, const PumpWaits& waits);
 // Forgets a tick taken and not yet handed on (DropTakenTick).
 void ForgetPumpedTick();
+// Forgets that too, and the events being taken in: a window closed owes them nothing.
+void ForgetPumpedEvents();
 
 }  // namespace kv::platform

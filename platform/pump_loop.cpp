@@ -15,8 +15,14 @@ bool takingIn = false;         // events have come that may not all be handled y
 
 void ForgetPumpedTick() { taken.reset(); }
 
+void ForgetPumpedEvents() {
+  taken.reset();
+  takingIn = false;
+}
+
 Event PumpEvent(TimerId inputTimer, const PumpWaits& waits) {
   for (;;) {
+    if (waits.eachTurn != nullptr) waits.eachTurn();
     if (StopSignal() != 0) return Event{EventKind::Close};
     if (takingIn) {
       if (const std::optional<Event> event = waits.takeIn()) return *event;

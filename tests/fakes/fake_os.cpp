@@ -138,18 +138,72 @@ bool Put(const Image& image, const Rect& at, const std::vector<Rect>& rects) {
   return sent;
 }
 
+// The frame into a buffer the compositor has released, and the buffer to it; skipped, its changes
+// kept, where it holds them all.
+void GiveCompositor(const Image& content, const Rect& at, const std::vector<Rect>& changed) {
+  fake::Compositor& c = os.compositor;
+  const Rect area{0, 0, std::min(at.width, content.width), std::min(at.height, content.height)};
+  if (c.book.width != area.width || c.book.height != area.height) {
+    ResetBuffers(c.book, c.buffers, area.width, area.height);
+    c.memory.assign(static_cast<std::size_t>(c.buffers), MakeImage(area.width, area.height, 0));
+    c.heldTill.assign(static_cast<std::size_t>(c.buffers), -1);
+  }
+  for (int i = 0; i < c.buffers; ++i) {
+    Millis& till = c.heldTill[static_cast<std::size_t>(i)];
+    if (till >= 0 && till <= os.monotonic) {
+      till = -1;
+      ReleaseBuffer(c.book, i);
+    }
+  }
+  const int newest = c.book.newest;
+  const NextFrame next = BeginFrame(c.book, changed);
+  if (next.buffer < 0) {
+    ++c.skipped;
+    return;
+  }
+  Image& into = c.memory[static_cast<std::size_t>(next.buffer)];
+  auto copy = [&](const Image& from, const Rect& rect) {
+    const Rect r = Intersect(rect, area);
+    for (int y = r.y; y < r.y + r.height; ++y)
+      std::copy_n(&from.At(r.x, y), r.width, &into.At(r.x, y));
+  };
+  for (const Rect& r : next.catchUp) copy(c.memory[static_cast<std::size_t>(newest)], r);
+  const std::vector<Rect> drawn = next.whole ? std::vector<Rect>{area} : next.changed;
+  for (const Rect& r : drawn) copy(content, r);
+  CommitBuffer(c.book, next.buffer, drawn);
+  c.heldTill[static_cast<std::size_t>(next.buffer)] = os.monotonic + c.releaseAfter;
+  c.commits.push_back(os.monotonic);
+  bool newestShown = true;
+  for (int y = 0; y < area.height && newestShown; ++y)
+    newestShown = std::equal(&into.At(0, y), &into.At(0, y) + area.width, &content.At(0, y));
+  c.stale += newestShown ? 0 : 1;
+  Put(into, at, {area});
+  ++os.framesSent;
+}
+
 }  // namespace
 
 void ShowFrame(const Image& client, const Image& content, const Rect& at,
-               const std::vector<Rect>& changed, const Picture&) {
+               const std::vector<Rect>& changed, const Picture& newBackground) {
   ++os.framesShown;
   if (os.screen.Empty()) os.screen = client;
+  if (newBackground) os.newBackgrounds.push_back(newBackground);
+  if (os.serverPictures && newBackground && HeldPlace(os.held, newBackground) < 0) {
+    Hold(os.held, PlaceForNew(os.held), newBackground);
+    ++os.pictureUploads;
+  }
+  if (os.compositor.buffers > 0) {
+    GiveCompositor(content, at, changed);
+    return;
+  }
   // What the server put of a backdrop counts with the rest of the frame.
   os.framesSent += Put(content, at, changed) || !os.plainOwed.empty();
 }
 bool ShowBackdrop(const Rect& at, const Backdrop& backdrop) {
   // As a server holding the picture puts it: from the picture itself, before the frame.
-  if (!os.holdsPictures || !backdrop.picture || os.screen.Empty()) return false;
+  const int place = os.serverPictures ? HeldPlace(os.held, backdrop.picture) : -1;
+  if (place >= 0) NoteShown(os.held, place);
+  if ((!os.holdsPictures && place < 0) || !backdrop.picture || os.screen.Empty()) return false;
   Put(*backdrop.picture, at, backdrop.plain);
   os.plainOwed = backdrop.plain;
   return true;

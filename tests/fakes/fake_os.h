@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/buffers.h"
+#include "platform/held.h"
 #include "platform/pad.h"
 #include "platform/pump.h"
 #include "platform/raster.h"
@@ -14,6 +16,20 @@
 #include "platform/video.h"
 
 namespace kv::fake {
+
+// A compositor that reads the window's frames from buffers of the game's own, as on Wayland, and
+// releases each releaseAfter ms after its commit by the fake clock. A frame that finds every
+// buffer held is skipped, and its changes go with the next one (platform/buffers.h).
+struct Compositor {
+  int buffers = 0;  // none: frames go straight to the screen
+  platform::Millis releaseAfter = 25;
+  platform::BufferBook book;
+  std::vector<platform::Image> memory;     // the buffers' pixels, of the content's size
+  std::vector<platform::Millis> heldTill;  // by buffer: when the compositor releases it
+  std::vector<platform::Millis> commits;   // when each frame was given to it
+  int skipped = 0;
+  int stale = 0;  // frames given whose buffer was not the content they were drawn from
+};
 
 struct Os {
   std::string programFolder = "/nonexistent";
@@ -30,11 +46,18 @@ struct Os {
   int framesShown = 0;              // every ShowFrame: one a present
   int framesSent = 0;               // those that changed a pixel on screen
   platform::Image screen;           // what the window shows, composed as the real one composes it
+  Compositor compositor;
   // The window holds every background picture and puts a new one's plain parts itself, as an X
   // server holding it does; what it put there waits for the buffer to catch up.
   bool holdsPictures = false;
   std::vector<platform::Rect> plainOwed;
-  int catchUps = 0;           // every CatchUpFrame
+  // Or, as an X server does, it holds a few (platform/held.h): a new background is handed over
+  // once its first frame has gone, and only a held one puts a frame's plain parts.
+  bool serverPictures = false;
+  platform::HeldPictures held;
+  std::vector<platform::Picture> newBackgrounds;  // every frame's new background, in order
+  int pictureUploads = 0;                         // every picture handed to the server
+  int catchUps = 0;                               // every CatchUpFrame
   int plainMismatches = 0;    // pixels the buffer caught up with that differ from the screen's
   int soundsStopped = 0;      // every StopWave
   bool soundResting = false;  // RestSound, and no WakeSound since
