@@ -686,7 +686,6 @@ TEST_F(ScoreFile, KilledGamesNeverDamageTheTableOrLoseAFinishedGame) {
     running[slot] = child;
   };
   for (int slot = 0; slot < kGames; ++slot) start(slot);
-  close(pipeFds[1]);
   for (int kill = 0; kill < kKills; ++kill) {
     usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
     const int slot = std::uniform_int_distribution<int>(0, kGames - 1)(random);
@@ -700,6 +699,8 @@ TEST_F(ScoreFile, KilledGamesNeverDamageTheTableOrLoseAFinishedGame) {
     }
     start(slot);
   }
+  // Every game started since holds the pipe's writing end: the last of them closes it.
+  close(pipeFds[1]);
   // However slow the machine, the games go on until more have finished than there are players,
   // so that the kills fell among finished games and not only before the first.
   std::string reported;
