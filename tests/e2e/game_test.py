@@ -364,8 +364,12 @@ def swim(root, checks):
             # The sound's clock is the device's: on a busy machine it drifts from the screen's.
             checks.that(abs(gap - swims_apart) <= 0.2,
                         "swim sounds %.2f s apart, the swims %.2f s" % (gap, swims_apart))
-        others = [n for n in TONES if n != "uimaan" and bursts[n]]
-        checks.that(not others, "other sounds: %s" % describe_bursts(bursts))
+        # Nothing else up to the third round's start; the sauna left untouched after it may
+        # already call for heat while the test looks on (the sound's clock starts with the device,
+        # the second swim's sound with that swim).
+        until = swims[1][0] + (marks[4].t - marks[3].t) if len(swims) == 2 else float("inf")
+        others = [n for n in TONES if n != "uimaan" and any(start < until for start, _ in bursts[n])]
+        checks.that(not others, "other sounds before the third round: %s" % describe_bursts(bursts))
 
     with Session(root) as s:
         s.attempts(checks, body)

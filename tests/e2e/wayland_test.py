@@ -278,6 +278,7 @@ def window(root, checks):
 def steam(root, checks):
     # A held Space shows the steam at once, and the sauna comes back a second after.
     def body(g, checks):
+        wait_keyboard(g, True)  # Space only once the game has the keyboard
         watch = g.watch([BG_POINTS[0]], 5)
         checks.that(is_sauna(watch.current()[0]), "no sauna before the throw")
         began = time.monotonic()
@@ -298,7 +299,7 @@ def steam(root, checks):
                         "the steam ended %.3f s after the throw, not 1 s" % (ended.t - began))
 
     with WaylandSession(root) as s:
-        s.attempts(checks, body)
+        s.attempts(checks, body, extra_env={"WAYLAND_DEBUG": "client"})
 
 
 def wait_keyboard(g, focused, timeout=5):
