@@ -1,15 +1,13 @@
-// Kiuvola 2004: tend the sauna. The window raises the events, and the game runs what each asks.
+// Kiuvola 2004: tend the sauna. The options say how to run; the play layer runs the game's life.
 #include <cstdio>
 #include <string>
-#include <tuple>
 
 #include "app/options.h"
 #include "app/settings.h"
-#include "game/game.h"
 #include "platform/demofile.h"
 #include "platform/system.h"
+#include "play/play.h"
 #include "window/demo.h"
-#include "window/fgame.h"
 #include "window/scores.h"
 
 namespace {
@@ -20,19 +18,25 @@ int BadFile(const std::string& path, const std::string& what) {
   return 2;
 }
 
-// F11 and M: what the player changed, written back to the settings file.
-void KeepChanges(const std::string& file, kv::fGame::Settings& kept) {
-  const kv::fGame::Settings& now = kv::fGame::settings;
-  if (file.empty() || (now.fullscreen == kept.fullscreen && now.mute == kept.mute)) return;
-  for (const auto& [name, was, is] : {std::tuple{"fullscreen", kept.fullscreen, now.fullscreen},
-                                      std::tuple{"mute", kept.mute, now.mute}}) {
-    if (was == is) continue;
-    const std::string error = kv::app::StoreSetting(file, name, is ? "true" : "false");
+std::string settingsFile;
+kv::app::Options kept;  // the choices as the settings file holds them
+
+// F11 and M: what the player changed, written back to the settings file, each option that the
+// table says they keep.
+void KeepChanges(const kv::play::Setup& now) {
+  if (settingsFile.empty()) return;
+  kv::app::Options changed = kept;
+  static_cast<kv::play::Setup&>(changed) = now;
+  for (const kv::app::Option& option : kv::app::kOptions) {
+    if (!option.kept || changed.*option.flag == kept.*option.flag) continue;
+    const std::string error =
+        kv::app::StoreSetting(settingsFile, option.name, changed.*option.flag ? "true" : "false");
     if (!error.empty()) {
-      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n", name, error.c_str());
+      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n",
+                   std::string(option.name).c_str(), error.c_str());
     }
   }
-  kept = now;
+  kept = changed;
 }
 
 }  // namespace
@@ -49,10 +53,10 @@ int main(int argc, char** argv) {
   if (command.options.scores) return kv::scores::PrintTable(stdout, stderr);
 
   // Then the settings file, each bad line named on stderr; the command line wins over it.
-  const std::string file = command.options.noConfig ? std::string() : kv::app::SettingsPath();
-  if (!file.empty()) {
+  settingsFile = command.options.noConfig ? std::string() : kv::app::SettingsPath();
+  if (!settingsFile.empty()) {
     kv::app::Options fromFile;
-    for (const std::string& problem : kv::app::LoadSettings(file, fromFile)) {
+    for (const std::string& problem : kv::app::LoadSettings(settingsFile, fromFile)) {
       std::fprintf(stderr, "kiuvola2004: %s\n", problem.c_str());
     }
     command = kv::app::ParseCommandLine(argc, argv, fromFile);
@@ -79,16 +83,9 @@ int main(int argc, char** argv) {
     kv::demo::BeginRun(o.speed);
   }
 
-  kv::fGame::Configure(kv::fGame::Settings{o.scale, o.speed, o.fullscreen, o.paused,
-                                           o.pauseUnfocused, o.mute, o.integerScale});
-  kv::fGame::Settings kept = kv::fGame::settings;
-
+  kept = o;
   kv::platform::ReportUnhandledFailures();
-  for (;;) {
-    const kv::fGame::Event event = kv::fGame::NextEvent();
-    if (event == kv::fGame::Event::SettingChanged) KeepChanges(file, kept);
-    if (!kv::mGame::Run(event)) break;
-  }
+  kv::play::Run(o, KeepChanges);
   kv::platform::CloseRecording();
   return 0;
 }

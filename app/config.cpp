@@ -1,6 +1,5 @@
 #include "app/config.h"
 
-#include <charconv>
 #include <optional>
 
 namespace kv::app {
@@ -41,16 +40,6 @@ Line Split(std::string_view line) {
   return out;
 }
 
-// A text as it may be quoted in a one-line message: control characters become '?'.
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u == 0x7f) ? '?' : c;
-  }
-  return out + "'";
-}
-
 std::optional<bool> Flag(std::string_view value) {
   for (std::string_view yes : {"true", "yes", "on", "1"})
     if (value == yes) return true;
@@ -59,48 +48,22 @@ std::optional<bool> Flag(std::string_view value) {
   return std::nullopt;
 }
 
-struct Number {
-  std::string_view name;
-  int low;
-  int high;
-  int Options::*field;
-};
-
-constexpr Number kNumbers[] = {
-    {"speed", 10, 100, &Options::speed},
-    {"scale", 1, 4, &Options::scale},
-};
-
-struct Switch {
-  std::string_view name;
-  bool Options::*field;
-};
-
-constexpr Switch kSwitches[] = {
-    {"fullscreen", &Options::fullscreen},
-    {"mute", &Options::mute},
-    {"pause-unfocused", &Options::pauseUnfocused},
-};
-
 // Applies one setting; answers why it cannot be used, or nothing.
 std::optional<std::string> Apply(std::string_view name, std::string_view value, Options& options) {
-  for (const Number& n : kNumbers) {
-    if (name != n.name) continue;
-    int number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (value.empty() || end != value.data() + value.size() || error != std::errc() ||
-        number < n.low || number > n.high) {
-      return Quoted(name) + " wants a whole number from " + std::to_string(n.low) + " to " +
-             std::to_string(n.high) + ", not " + Quoted(value);
+  for (const Option& option : kOptions) {
+    if (!option.inFile || name != option.name) continue;
+    if (option.kind == Kind::Number) {
+      int number = 0;
+      if (ReadWhole(value, option, number) != Whole::InRange) {
+        return Quoted(name) + " wants a whole number from " + std::to_string(option.low) + " to " +
+               std::to_string(option.high) + ", not " + Quoted(value);
+      }
+      options.*option.number = number;
+      return std::nullopt;
     }
-    options.*n.field = number;
-    return std::nullopt;
-  }
-  for (const Switch& s : kSwitches) {
-    if (name != s.name) continue;
     const std::optional<bool> on = Flag(value);
     if (!on) return Quoted(name) + " wants true or false, not " + Quoted(value);
-    options.*s.field = *on;
+    options.*option.flag = *on;
     return std::nullopt;
   }
   return "unknown setting " + Quoted(name);

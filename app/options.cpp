@@ -58,50 +58,15 @@ constexpr std::string_view kHelp =
     "The best scores and their demos are kept in $XDG_DATA_HOME/kiuvola2004\n"
     "(~/.local/share/kiuvola2004 by default).\n";
 
-// An argument as it may be quoted in a one-line message: control characters become '?'.
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u == 0x7f) ? '?' : c;
+// The table's defaults are the play layer's own.
+constexpr bool DefaultsAgree() {
+  for (const Option& option : kOptions) {
+    const Options defaults;
+    if (option.kind == Kind::Number && defaults.*option.number != option.initial) return false;
   }
-  return out + "'";
+  return true;
 }
-
-struct Numeric {
-  std::string_view name;
-  int low;
-  int high;
-  int Options::*field;
-};
-
-constexpr Numeric kNumeric[] = {
-    {"--scale", 1, 4, &Options::scale},
-    {"--speed", 10, 100, &Options::speed},
-};
-
-struct Flag {
-  std::string_view name;
-  bool Options::*field;
-};
-
-constexpr Flag kFlags[] = {
-    {"--scores", &Options::scores},      {"--fullscreen", &Options::fullscreen},
-    {"--paused", &Options::paused},      {"--pause-unfocused", &Options::pauseUnfocused},
-    {"--mute", &Options::mute},          {"--integer-scale", &Options::integerScale},
-    {"--no-config", &Options::noConfig},
-};
-
-struct Path {
-  std::string_view name;
-  std::string Options::*field;
-};
-
-constexpr Path kPaths[] = {
-    {"--record", &Options::record},
-    {"--play", &Options::play},
-    {"--timedemo", &Options::timedemo},
-};
+static_assert(DefaultsAgree());
 
 CommandLine& Fail(CommandLine& line, const std::string& what) {
   line.exitStatus = 2;
@@ -117,6 +82,27 @@ CommandLine& Print(CommandLine& line, std::string_view text) {
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7f) ? '?' : c;
+  }
+  return out + "'";
+}
+
+Whole ReadWhole(std::string_view text, const Option& option, int& number) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  const bool whole = !text.empty() && end == text.data() + text.size();
+  if (!whole || (error != std::errc() && error != std::errc::result_out_of_range)) {
+    return Whole::NotWhole;
+  }
+  if (error == std::errc::result_out_of_range || number < option.low || number > option.high) {
+    return Whole::OutOfRange;
+  }
+  return Whole::InRange;
+}
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& start) {
   CommandLine line;
@@ -159,40 +145,40 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
       }
       return true;
     };
-    bool known = false;
-    for (const Flag& flag : kFlags) {
-      if (name != flag.name) continue;
-      if (attached) return Fail(line, "option " + Quoted(name) + " takes no value");
-      line.options.*flag.field = true;
-      known = true;
-    }
-    for (const Path& option : kPaths) {
-      if (name != option.name) continue;
-      std::string_view value;
-      if (!TakeValue(value)) return Fail(line, "option " + Quoted(name) + " needs a file");
-      if (value.empty()) return Fail(line, "option " + Quoted(name) + " needs a file");
-      line.options.*option.field = value;
-      known = true;
-    }
-    for (const Numeric& option : kNumeric) {
-      if (name != option.name) continue;
-      std::string_view value;
-      if (!TakeValue(value)) return Fail(line, "option " + Quoted(name) + " needs a value");
-      int number = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-      const bool whole = !value.empty() && end == value.data() + value.size();
-      if (!whole || (error != std::errc() && error != std::errc::result_out_of_range)) {
-        return Fail(line, "option " + Quoted(name) + " wants a whole number, not " + Quoted(value));
+    const Option* option = nullptr;
+    for (const Option& each : kOptions)
+      if (name.substr(2) == each.name) option = &each;
+    if (option == nullptr) return Fail(line, "unknown option " + Quoted(name));
+    std::string_view value;
+    switch (option->kind) {
+      case Kind::Flag:
+        if (attached) return Fail(line, "option " + Quoted(name) + " takes no value");
+        line.options.*option->flag = true;
+        break;
+      case Kind::File:
+        if (!TakeValue(value) || value.empty())
+          return Fail(line, "option " + Quoted(name) + " needs a file");
+        line.options.*option->file = value;
+        break;
+      case Kind::Number: {
+        if (!TakeValue(value)) return Fail(line, "option " + Quoted(name) + " needs a value");
+        int number = 0;
+        switch (ReadWhole(value, *option, number)) {
+          case Whole::NotWhole:
+            return Fail(line,
+                        "option " + Quoted(name) + " wants a whole number, not " + Quoted(value));
+          case Whole::OutOfRange:
+            return Fail(line, "option " + Quoted(name) + " must be from " +
+                                  std::to_string(option->low) + " to " +
+                                  std::to_string(option->high) + ", not " + Quoted(value));
+          case Whole::InRange:
+            break;
+        }
+        line.options.*option->number = number;
+        line.options.speedGiven = line.options.speedGiven || option->number == &Options::speed;
+        break;
       }
-      if (error == std::errc::result_out_of_range || number < option.low || number > option.high) {
-        return Fail(line, "option " + Quoted(name) + " must be from " + std::to_string(option.low) +
-                              " to " + std::to_string(option.high) + ", not " + Quoted(value));
-      }
-      line.options.*option.field = number;
-      line.options.speedGiven = line.options.speedGiven || option.field == &Options::speed;
-      known = true;
     }
-    if (!known) return Fail(line, "unknown option " + Quoted(name));
   }
   // One demo at a time: recorded, played or timed.
   const Options& o = line.options;

@@ -30,12 +30,12 @@ bool SaunaRules(double& needleAngle) {
   if (s.Temperature > 110) {
     PlaySound(SoundTooHot);
     s.Playing = False;
-    fGame::LostTo(fGame::Loss::TooHot);
+    LostTo(Loss::TooHot);
   }
   if (s.Temperature < 60) {
     PlaySound(SoundTooCold);
     s.Playing = False;
-    fGame::LostTo(fGame::Loss::TooCold);
+    LostTo(Loss::TooCold);
   }
 
   // This first poll eats a tap made since the last tick, so only a Space still held throws.
@@ -52,7 +52,7 @@ bool SaunaRules(double& needleAngle) {
       PlaySound(SoundWaterOut);
       s.Water = 0;
       s.Playing = False;
-      fGame::LostTo(fGame::Loss::WaterOut);
+      LostTo(Loss::WaterOut);
       return false;
     }
     s.SteamCount = s.SteamCount + 1;
@@ -115,8 +115,7 @@ void GameTick() {
     if (over || SaunaRules(needleAngle)) DrawScene(needleAngle);
     if (over) fGame::FrameHolds(State.WhiskShown == True);  // only the timers can change it now
   }
-  ScoreTick(before);
-  if (State.Playing == False) fGame::GameLost();
+  ScoreTick(before);  // a loss is taken from it once the tick is over
 }
 
 void SteamTimerTick() { SetBackground("sauna.jpg", 0); }

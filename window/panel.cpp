@@ -22,6 +22,32 @@ constexpr Colour kText = 0xFFFFFF;
 constexpr Colour kDim = 0xC8D8E0;
 constexpr Colour kHeading = 0x80D0FF;
 
+// How each style is drawn.
+struct Style {
+  int size;  // points
+  int weight;
+  Colour colour;
+  bool centred;
+};
+
+Style StyleOf(LineStyle style) {
+  switch (style) {
+    case LineStyle::Heading:
+      return {22, 700, kHeading, true};
+    case LineStyle::Key:
+      return {12, 700, kText, false};
+    case LineStyle::Cause:
+      return {16, 700, kText, true};
+    case LineStyle::Detail:
+      return {14, 400, kText, true};
+    case LineStyle::Prompt:
+      return {16, 700, kHeading, true};
+    case LineStyle::Note:
+      return {12, 700, kHeading, true};
+  }
+  return {12, 400, kText, false};
+}
+
 struct Line {
   std::string_view left;   // a heading, a key or a sentence
   std::string_view right;  // what the key does; empty for the others
@@ -88,41 +114,17 @@ Panel Draw(const std::vector<Line>& lines) {
                Rect{(kClientWidth - kWidth) / 2, (kClientHeight - height) / 2, kWidth, height}};
 }
 
-constexpr Line kMutedLine{"\u00c4\u00e4net pois (M)", {}, 12, 700, kHeading, true};
-
 }  // namespace
 
-Panel PausePanel(bool muted) {
-  std::vector<Line> lines = {
-      {"Tauko", {}, 22, 700, kHeading, true},
-      {"V\u00e4lily\u00f6nti", "l\u00f6yly\u00e4 kiukaalle", 12, 700, kText, false},
-      {"I", "t\u00e4yt\u00e4 sanko", 12, 700, kText, false},
-      {"O", "I:n kanssa: vain yksi lis\u00e4\u00e4", 12, 700, kText, false},
-      {"A", "vihdo", 12, 700, kText, false},
-      {"S", "vihtoessa: pisteit\u00e4", 12, 700, kText, false},
-      {"Esc", "lopeta, kun peli on k\u00e4ynniss\u00e4", 12, 700, kText, false},
-      {"F2", "uusi peli", 12, 700, kText, false},
-      {"F11", "koko n\u00e4ytt\u00f6 ja takaisin", 12, 700, kText, false},
-      {"M", "\u00e4\u00e4net pois ja p\u00e4\u00e4lle", 12, 700, kText, false},
-      {"Ctrl+Q", "lopeta", 12, 700, kText, false},
-      {"P: jatka", {}, 16, 700, kHeading, true},
-  };
-  if (muted) lines.push_back(kMutedLine);
-  return Draw(lines);
-}
-
-Panel LossPanel(Loss cause, std::string_view score, bool muted) {
-  const std::string_view why = cause == Loss::TooHot    ? "Liian kuuma"
-                               : cause == Loss::TooCold ? "Liian kylm\u00e4"
-                                                        : "Vesi loppui";
-  std::vector<Line> lines = {
-      {"Peli p\u00e4\u00e4ttyi", {}, 22, 700, kHeading, true},
-      {why, {}, 16, 700, kText, true},
-  };
-  if (!score.empty()) lines.push_back({score, {}, 14, 400, kText, true});
-  lines.push_back({"F2: uusi peli", {}, 16, 700, kHeading, true});
-  if (muted) lines.push_back(kMutedLine);
-  return Draw(lines);
+Panel DrawPanel(const std::vector<PanelLine>& lines) {
+  std::vector<Line> drawn;
+  drawn.reserve(lines.size());
+  for (const PanelLine& line : lines) {
+    const Style style = StyleOf(line.style);
+    drawn.push_back(
+        {line.text, line.meaning, style.size, style.weight, style.colour, style.centred});
+  }
+  return Draw(drawn);
 }
 
 }  // namespace kv::fGame

@@ -67,7 +67,7 @@ TEST_P(RecordedGame, ReplaysToItsChecks) {
   std::string checks;
   std::uint64_t states = 0xCBF29CE484222325ULL, frames = states;
   onEvent = [&](fGame::Event event) {
-    if (event != fGame::Event::MainTick) return;
+    if (event != fGame::Event::main) return;
     states = Mix(states, StateDigest(state));
     frames = Mix(frames, mMotor::FrameDigest());
     if (mainTicks.size() % 100 != 0) return;
