@@ -93,6 +93,7 @@ std::optional<Event> TakeIn() {
 
 std::optional<TimerId> taken;  // a tick of the input timer, handed on after the events before it
 bool takingIn = false;         // events have come that may not all be handled yet
+unsigned takenFrom = 0;        // the set of timers it was taken from (TimerSets)
 
 }  // namespace
 
@@ -102,6 +103,7 @@ Event WaitEvent(TimerId inputTimer) {
   // SDL's own waiting is not used on X11: it wakes itself with an event sent to the window over a
   // second X connection, and when the close box or Escape has the window destroyed first, that
   // event fails and Xlib ends the program with status 1.
+  if (taken && takenFrom != TimerSets()) taken.reset();  // a tick of timers since deleted
   for (;;) {
     if (takingIn) {
       if (const std::optional<Event> event = TakeIn()) return *event;
@@ -113,6 +115,7 @@ Event WaitEvent(TimerId inputTimer) {
       // The events are taken in once, right before the tick that polls the keys, so that a key
       // that came before the tick counts in it.
       taken = due;
+      takenFrom = TimerSets();
       takingIn = true;
       continue;
     }

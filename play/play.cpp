@@ -22,7 +22,7 @@ using platform::KeyStroke;
 
 namespace {
 
-constexpr const char* kProgramName = "kiuvola2004";    // the executable's, which begins its lines
+constexpr const char* kProgramName = "kiuvola2004";  // the executable's, which begins its lines
 constexpr const char* kAppId = "fi.kiuvola.Kiuvola2004";  // the desktop entry's id
 const std::string kTitle(text::kTitle);
 

@@ -72,14 +72,17 @@ constexpr Table MakeTable() {
   // window the full screen, the sound and the way out answer alike.
   for (std::size_t s = 0; s < kStates; ++s)
     for (std::size_t c = 0; c < kCommands; ++c) t[s][c] = Step{static_cast<State>(s), A::None};
-  for (State s : {S::Opening, S::Playing, S::Paused, S::Unfocused, S::Lost, S::Replaying, S::ReplayPaused, S::ReplayEnded}) {
+  for (State s : {S::Opening, S::Playing, S::Paused, S::Unfocused, S::Lost, S::Replaying,
+                  S::ReplayPaused, S::ReplayEnded}) {
     Set(t, s, C::FullScreen, {s, A::ToggleFullScreen});
     Set(t, s, C::Mute, {s, A::ToggleMute});
     Set(t, s, C::Quit, {S::Closed, A::Close});
   }
   // Live play. The game reads Escape itself and closes; F2 starts over from any live state.
-  for (State s : {S::Opening, S::Playing, S::Paused, S::Unfocused, S::Lost}) Set(t, s, C::NewGame, {S::Playing, A::StartOver});
-  Set(t, S::Unfocused, C::NewGame, {S::Unfocused, A::StartOver});  // the focus still holds the new game
+  for (State s : {S::Opening, S::Playing, S::Paused, S::Unfocused, S::Lost})
+    Set(t, s, C::NewGame, {S::Playing, A::StartOver});
+  Set(t, S::Unfocused, C::NewGame,
+      {S::Unfocused, A::StartOver});  // the focus still holds the new game
   for (State s : {S::Opening, S::Playing}) {
     Set(t, s, C::Pause, {S::Paused, A::None});
     Set(t, s, C::Escape, {S::Closed, A::Close});
@@ -90,7 +93,8 @@ constexpr Table MakeTable() {
   Set(t, S::Unfocused, C::Pause, {S::Paused, A::None});
   Set(t, S::Unfocused, C::FocusGained, {S::Playing, A::None});
   // A game can be lost on the tick that a hold struck first.
-  for (State s : {S::Opening, S::Playing, S::Paused, S::Unfocused}) Set(t, s, C::GameLost, {S::Lost, A::EnterScore});
+  for (State s : {S::Opening, S::Playing, S::Paused, S::Unfocused})
+    Set(t, s, C::GameLost, {S::Lost, A::EnterScore});
   // After a loss only a new game goes on: P has nothing to hold, and the focus nothing to pause.
   // A replay: the demo holds the game's keys and its new games, so F2 does nothing; P holds the
   // replay; the Escape in the demo ends it (the player's is the way out, Quit).

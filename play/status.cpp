@@ -29,8 +29,9 @@ std::string_view CauseText(mGame::Loss cause) {
 std::string ScoreText(const Status& status) {
   std::string out = std::to_string(status.total) + text::kPoints;
   if (status.best) {
-    out = out + ", " + (status.record ? std::string(text::kRecord)
-                                      : std::string(text::kBest) + std::to_string(*status.best));
+    out = out + ", " +
+          (status.record ? std::string(text::kRecord)
+                         : std::string(text::kBest) + std::to_string(*status.best));
   }
   return out;
 }
@@ -65,9 +66,10 @@ std::vector<PanelLine> PanelOf(const Status& status) {
   if (Held(status.state)) {
     const bool replay = status.state == State::ReplayPaused;
     lines.push_back({LineStyle::Heading,
-                     std::string(replay ? text::kReplayPauseHeading : text::kPauseHeading), {}});
+                     std::string(replay ? text::kReplayPauseHeading : text::kPauseHeading),
+                     {}});
     for (const text::KeyText& key : replay ? std::span<const text::KeyText>(text::kReplayKeys)
-                                            : std::span<const text::KeyText>(text::kPlayKeys))
+                                           : std::span<const text::KeyText>(text::kPlayKeys))
       lines.push_back({LineStyle::Key, std::string(key.key), std::string(key.does)});
     lines.push_back({LineStyle::Prompt, std::string(text::kGoOn), {}});
   } else if (status.cause && status.fullScreen &&
@@ -76,13 +78,8 @@ std::vector<PanelLine> PanelOf(const Status& status) {
     lines.push_back({LineStyle::Heading, std::string(text::kLostHeading), {}});
     lines.push_back({LineStyle::Cause, std::string(CauseText(*status.cause)), {}});
     if (status.state == State::Lost) {
-      // The game's total, named as such, and the level it ended on with the level's own points,
-      // the readout's.
+      // The game's total, named as such: the readout beside it shows the level's own points.
       lines.push_back({LineStyle::Detail, std::string(text::kTotal) + ScoreText(status), {}});
-      lines.push_back({LineStyle::Detail,
-                       std::string(text::kLevel) + std::to_string(status.level) +
-                           text::kLevelPoints + std::to_string(status.points),
-                       {}});
       lines.push_back({LineStyle::Prompt, std::string(text::kNewGame), {}});
     }
   } else {

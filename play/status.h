@@ -18,8 +18,8 @@ struct Status {
   bool muted = false;
   std::int32_t points = 0;  // the level's points, as the readout shows them
   int level = 1;
-  int target = 70;          // the level's points must pass it
-  std::int32_t total = 0;   // the game's points, its levels together
+  int target = 70;         // the level's points must pass it
+  std::int32_t total = 0;  // the game's points, its levels together
   // The best at the game's speed, this game included, once a lost game has gone through the
   // table; record: above every game before it.
   std::optional<std::int32_t> best = std::nullopt;

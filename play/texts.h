@@ -19,8 +19,6 @@ inline constexpr std::string_view kPoints = " pistett\u00e4";
 inline constexpr std::string_view kBest = "paras ";
 inline constexpr std::string_view kRecord = "uusi enn\u00e4tys!";
 inline constexpr std::string_view kTotal = "Yhteens\u00e4 ";
-inline constexpr std::string_view kLevel = "Taso ";
-inline constexpr std::string_view kLevelPoints = ": tason pisteet ";
 
 inline constexpr std::string_view kPauseHeading = "Tauko";
 inline constexpr std::string_view kReplayPauseHeading = "Tauko \u2013 toisto";

@@ -192,8 +192,8 @@ TEST_F(LifeTest, PInAReplayPausesTheReplay) {
   demo::Replay(platform::Demo{}, demo::Mode::Live);
 }
 
-// The loss's panel names its cause, and its points as the game's total beside the level's own,
-// the readout's, with the best at the speed.
+// The loss's panel names its cause, and its points as the game's total (the readout beside it
+// shows the level's own), with the best at the speed.
 TEST_F(LifeTest, TheLossPanelNamesItsCauseAndTheTotal) {
   struct Case {
     const char* name;
@@ -227,7 +227,6 @@ TEST_F(LifeTest, TheLossPanelNamesItsCauseAndTheTotal) {
     const std::string total = std::to_string(72 + level);
     EXPECT_TRUE(Has(lines, c.cause));
     EXPECT_TRUE(Has(lines, "Yhteens\u00e4 " + total + " pistett\u00e4, uusi enn\u00e4tys!"));
-    EXPECT_TRUE(Has(lines, "Taso 2: tason pisteet " + std::to_string(level)));
     EXPECT_EQ(fake::os.title, kTitle + " \u2013 peli p\u00e4\u00e4ttyi: " + total +
                                   " pistett\u00e4, uusi enn\u00e4tys! (F2: uusi peli)");
     EXPECT_FALSE(fake::os.panel.Empty());
