@@ -237,6 +237,28 @@ TEST_F(LifeTest, TheLossPanelNamesItsCauseAndTheTotal) {
   }
 }
 
+// M while paused, with the sound device closed at rest: the device opens again for the change,
+// still paused, and the sound held by the pause is not heard until the pause ends.
+TEST_F(LifeTest, MWhilePausedAtRestPlaysNothing) {
+  WhiskToTheSwim();
+  Tick(2);  // the swim's call
+  ASSERT_FALSE(fake::os.soundHeld.empty());
+  ASSERT_TRUE(fake::SoundHeard());
+  Send(EventKind::Pause);
+  EXPECT_FALSE(fake::SoundHeard());
+  play::Between();  // before the window waits: paused, the sound rests
+  ASSERT_FALSE(fake::os.soundOpen) << "a paused sound kept the device open at rest";
+  for (int m = 0; m < 2; ++m) {
+    Send(EventKind::Mute);
+    EXPECT_FALSE(fake::SoundHeard()) << "M " << m + 1 << " played the paused sound";
+    play::Between();
+    EXPECT_FALSE(fake::SoundHeard()) << "M " << m + 1 << ", then the rest";
+  }
+  Send(EventKind::Pause);  // unmuted and going on: the held call is heard again
+  play::Between();
+  EXPECT_TRUE(fake::SoundHeard());
+}
+
 // A run begun again in the same process opens its window again, with the title it starts with.
 TEST_F(LifeTest, EveryRunOpensItsWindowAnew) {
   for (bool mute : {true, false, true}) {
