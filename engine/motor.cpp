@@ -18,8 +18,6 @@ using namespace kv::platform;
 namespace {
 
 std::array<std::string, kSoundSlots> SoundBank;  // full paths, empty where unregistered
-std::string background;       // the back buffer's background: a picture's name, or its colour
-std::string frameBackground;  // the one the frame on the display was cleared to
 
 std::string PicturePath(const std::string& file) { return ProgramFolder() + "/pics/" + file; }
 
@@ -37,7 +35,6 @@ std::size_t SoundSlot(Int16 slot) {
 }  // namespace
 
 void SetBackground(const std::string& file, Colour colour) {
-  background = file.empty() ? std::to_string(colour) : file;
   if (!file.empty()) {
     SetPicture(fGame::pBuffer, LoadPicture(PicturePath(file)));
   } else {
@@ -45,16 +42,7 @@ void SetBackground(const std::string& file, Colour colour) {
   }
 }
 
-void ClearBuffer() {
-  frameBackground = background;
-  BeginFrame();
-}
-
-std::uint64_t FrameDigest() {
-  std::uint64_t h = ShownCallsDigest();
-  for (char c : frameBackground) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
-  return h;
-}
+void ClearBuffer() { BeginFrame(); }
 
 // Buffer -> display: the display's drawing area shows the buffer's top-left 796 x 596 pixels.
 void PresentBuffer() { PresentFrame(); }
