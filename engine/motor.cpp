@@ -66,26 +66,27 @@ void RegisterSound(const std::string& file, Int16 slot) {
 
 void PlaySound(Int16 slot) { PlayWave(SoundBank[SoundSlot(slot)]); }
 
+// The keys the game reads, by the codes it polls them by.
 Int16 KeyDown(Int16 keyCode) {
-  GameKey key;
+  Key key;
   switch (keyCode.Value()) {
     case kKeyEscape.Value():
-      key = GameKey::Escape;
+      key = Key::Escape;
       break;
     case kKeySpace.Value():
-      key = GameKey::Space;
+      key = Key::Space;
       break;
     case kKeyA.Value():
-      key = GameKey::A;
+      key = Key::A;
       break;
     case kKeyI.Value():
-      key = GameKey::I;
+      key = Key::I;
       break;
     case kKeyO.Value():
-      key = GameKey::O;
+      key = Key::O;
       break;
     case kKeyS.Value():
-      key = GameKey::S;
+      key = Key::S;
       break;
     default:
       return False;  // the game reads no other key

@@ -11,19 +11,19 @@ struct KeyState {
   bool pressedSincePoll = false;
 };
 
-std::array<KeyState, static_cast<std::size_t>(GameKey::Count)> keys;
+std::array<KeyState, static_cast<std::size_t>(Key::Z) + 1> keys;
 
-KeyState& StateOf(GameKey key) { return keys[static_cast<std::size_t>(key)]; }
+KeyState& StateOf(Key key) { return keys[static_cast<std::size_t>(key)]; }
 
 }  // namespace
 
-void KeyPressed(GameKey key) {
+void KeyPressed(Key key) {
   KeyState& state = StateOf(key);
   if (!state.down) state.pressedSincePoll = true;
   state.down = true;
 }
 
-void KeyReleased(GameKey key) { StateOf(key).down = false; }
+void KeyReleased(Key key) { StateOf(key).down = false; }
 
 void ReleaseAllKeys() { keys = {}; }
 
@@ -31,7 +31,7 @@ void ForgetPresses() {
   for (KeyState& state : keys) state.pressedSincePoll = false;
 }
 
-bool PollKey(GameKey key) {
+bool PollKey(Key key) {
   KeyState& state = StateOf(key);
   const bool answer = state.down || state.pressedSincePoll;
   state.pressedSincePoll = false;

@@ -1,14 +1,14 @@
-// The keys the game reads, with the two answers a poll gives: down now, or pressed since the
-// last poll of that key.
+// The keys' state, every key the platform names, with the two answers a poll gives: down now, or
+// pressed since the last poll of that key. Which of them a game reads is its own affair.
 #pragma once
+
+#include "platform/keys.h"
 
 namespace kv::platform {
 
-enum class GameKey { Escape, Space, A, I, O, S, Count };
-
 // Fed by the event pump (and by tests standing in for it). An auto-repeat is not a new press.
-void KeyPressed(GameKey key);
-void KeyReleased(GameKey key);
+void KeyPressed(Key key);
+void KeyReleased(Key key);
 // The window lost the input focus: every key counts as released and no press is pending.
 void ReleaseAllKeys();
 // Every pressed-since report is dropped; a key held down still counts as down.
@@ -16,6 +16,6 @@ void ForgetPresses();
 
 // True if the key is down now or was pressed since the last poll of that key; the poll
 // consumes that pressed-since report.
-bool PollKey(GameKey key);
+bool PollKey(Key key);
 
 }  // namespace kv::platform

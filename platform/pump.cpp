@@ -53,10 +53,10 @@ std::optional<Event> Handle(const SDL_Event& e) {
       // SDL addresses a key to the window that had the keyboard focus when it was struck; a key
       // struck while the game is not in front is not the player's.
       if (e.key.repeat != 0 || e.key.windowID != shown.id || !shown.window) break;
-      GameKeyDown(e.key.keysym);
+      KeyWentDown(e.key.keysym);
       return Event{EventKind::KeyDown, -1, StrokeOf(e.key.keysym)};
     case SDL_KEYUP:
-      GameKeyUp(e.key.keysym);
+      KeyWentUp(e.key.keysym);
       break;
     default:
       break;

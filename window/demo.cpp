@@ -87,7 +87,7 @@ float TickSeed() {
   return event.seed;
 }
 
-bool KeyAnswer(GameKey key) {
+bool KeyAnswer(Key key) {
   const int poll = polls++;
   if (mode != Mode::Live) return poll < kPollsRecorded && ((tick.keys >> poll) & 1) != 0;
   const bool down = PollKey(key);

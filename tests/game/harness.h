@@ -19,7 +19,7 @@
 
 namespace kv::test {
 
-using platform::GameKey;
+using GameKey = platform::Key;  // the keys that the rules read
 using platform::Pixel;
 
 // Backgrounds: flat colours, so a pixel tells which picture is showing.

@@ -40,23 +40,23 @@ const Script kScripts[] = {
     {"keys are independent", "A+ S+ S- E?0 _?0 I?0 O?0 S?1 S?0 A?1 S- A?1"},
 };
 
-GameKey KeyNamed(char name) {
+Key KeyNamed(char name) {
   switch (name) {
     case 'E':
-      return GameKey::Escape;
+      return Key::Escape;
     case '_':
-      return GameKey::Space;
+      return Key::Space;
     case 'A':
-      return GameKey::A;
+      return Key::A;
     case 'I':
-      return GameKey::I;
+      return Key::I;
     case 'O':
-      return GameKey::O;
+      return Key::O;
     case 'S':
-      return GameKey::S;
+      return Key::S;
   }
   ADD_FAILURE() << "no key " << name;
-  return GameKey::Count;
+  return Key::Other;
 }
 
 class InputTest : public testing::TestWithParam<Script> {

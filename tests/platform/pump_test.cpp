@@ -158,11 +158,11 @@ TEST_F(SystemTest, WaitEventReportsKeysStruckAndWindowEvents) {
   // A game key is reported, and goes to the key state, Ctrl or not; a focus lost lets it go.
   push({"Ctrl+Space", SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_LCTRL, 0, false});
   EXPECT_EQ(next().key.key, Key::Space);
-  EXPECT_TRUE(PollKey(GameKey::Space));
-  EXPECT_TRUE(PollKey(GameKey::Space)) << "held down";
+  EXPECT_TRUE(PollKey(Key::Space));
+  EXPECT_TRUE(PollKey(Key::Space)) << "held down";
   push({"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, 0, SDL_SCANCODE_UNKNOWN, 0, 0, false});
   EXPECT_EQ(next().kind, EventKind::FocusLost);
-  EXPECT_FALSE(PollKey(GameKey::Space));
+  EXPECT_FALSE(PollKey(Key::Space));
   ReleaseAllKeys();
   DeleteAllTimers();
   CloseGameWindow();
@@ -197,7 +197,7 @@ TEST_F(SystemTest, EventsComeWithTheTickTheyPrecedeAndACommandDropsIt) {
     EXPECT_EQ(got.kind, EventKind::KeyDown);
     EXPECT_EQ(got.key.key, Key::Space);
     EXPECT_EQ(*NextDeadline(), due + kInterval) << "the key came before its tick was due";
-    EXPECT_TRUE(PollKey(GameKey::Space));
+    EXPECT_TRUE(PollKey(Key::Space));
     if (command) {
       got = WaitEvent(tick);
       EXPECT_EQ(got.key.key, Key::F2);

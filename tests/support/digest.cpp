@@ -36,7 +36,8 @@ std::uint64_t CallsDigest(const std::vector<mMotor::DrawCall>& calls) {
     h = Mix(h, static_cast<std::uint64_t>(c.kind));
     switch (c.kind) {
       case Kind::Sprite:
-        for (int v : {c.x, c.y, c.width, c.height, c.slot}) h = Mix(h, static_cast<std::uint64_t>(v));
+        for (int v : {c.x, c.y, c.width, c.height, c.slot})
+          h = Mix(h, static_cast<std::uint64_t>(v));
         break;
       case Kind::Line:
         for (double v : {c.x1, c.y1, c.x2, c.y2, c.state.scaleX, c.state.scaleY}) fixed(v);
