@@ -3,12 +3,11 @@
 #include <array>
 
 #include "engine/frame.h"
-#include "platform/input.h"
+#include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "window/demo.h"
 #include "window/fgame.h"
 
 namespace kv::mMotor {
@@ -91,7 +90,7 @@ Int16 KeyDown(Int16 keyCode) {
     default:
       return False;  // the game reads no other key
   }
-  return demo::KeyAnswer(key) ? True : False;  // the keyboard, or in a replay the demo
+  return fGame::KeyAnswer(key) ? True : False;  // the keyboard, or in a replay the demo
 }
 
 void DrawText(Int16 x, Int16 y, const std::string& text, const std::string& fontName,

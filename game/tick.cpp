@@ -5,7 +5,6 @@
 #include "game/score.h"
 #include "platform/random.h"
 #include "platform/system.h"
-#include "window/demo.h"
 #include "window/fgame.h"
 
 namespace kv::mGame {
@@ -105,7 +104,7 @@ void GameTick() {
   // The game's rule: every tick, in every mode (a swim and a lost game too), reseeds the random
   // numbers from the time of day, so a tick's draws follow the clock, not the ticks before it. A
   // replay gives the recorded time of day.
-  platform::Randomize(demo::TickSeed());
+  platform::Randomize(fGame::TickSeed());
 
   if (State.Mode == ModeSwim) {
     SwimTick();

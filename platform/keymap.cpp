@@ -57,8 +57,10 @@ Key KeyOf(const SDL_Keysym& key) {
 }  // namespace
 
 KeyStroke StrokeOf(const SDL_Keysym& key) {
-  return KeyStroke{KeyOf(key), (key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CTRL) != 0,
-                   (key.mod & KMOD_ALT) != 0};
+  return KeyStroke{.key = KeyOf(key),
+                   .shift = (key.mod & KMOD_SHIFT) != 0,
+                   .ctrl = (key.mod & KMOD_CTRL) != 0,
+                   .alt = (key.mod & KMOD_ALT) != 0};
 }
 
 void KeyWentDown(const SDL_Keysym& sym) {

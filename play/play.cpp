@@ -167,7 +167,10 @@ void Start(const Setup& setup, Keep keepChanges) {
                     .fullscreen = setup.fullscreen,
                     .integerScale = setup.integerScale,
                     .framesRest = !demo::Replaying()});
-  fGame::Drive({.between = Between, .answer = Answer});
+  fGame::Drive({.between = Between,
+                .answer = Answer,
+                .tickSeed = demo::TickSeed,
+                .keyAnswer = demo::KeyAnswer});
   fGame::Create();
   demo::BeginGame(setup.speed);
   platform::PauseSound(false);

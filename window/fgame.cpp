@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/input.h"
 #include "platform/system.h"
 #include "platform/video.h"
 
@@ -67,9 +68,14 @@ std::optional<Event> AnswerAlone(const platform::Event& event) {
 
 void Open() {
   const std::string icon = ProgramFolder() + "/icon/kiuvola2004-32.bmp";
-  const MadeWindow made =
-      CreateGameWindow(NewWindow{look.title, kClientWidth, kClientHeight, icon.c_str(), look.scale,
-                                 look.fullscreen, look.appId, look.integerScale});
+  const MadeWindow made = CreateGameWindow(NewWindow{.title = look.title,
+                                                     .width = kClientWidth,
+                                                     .height = kClientHeight,
+                                                     .iconPath = icon.c_str(),
+                                                     .scale = look.scale,
+                                                     .fullscreen = look.fullscreen,
+                                                     .appId = look.appId,
+                                                     .wholeOnly = look.integerScale});
   if (made.scale < look.scale) {
     std::fprintf(stderr,
                  "%s: a window at scale %d does not fit the screen's work area of %d x %d; "
@@ -88,6 +94,10 @@ void Configure(const Look& wanted) {
 }
 
 void Drive(const Program& given) { program = given; }
+
+float TickSeed() { return program.tickSeed ? program.tickSeed() : TimeOfDay(); }
+
+bool KeyAnswer(Key key) { return program.keyAnswer ? program.keyAnswer(key) : PollKey(key); }
 
 void Create() {
   pShow = MakeBorderedSurface(kClientWidth, kClientHeight, kShowEdge, kButtonFace);

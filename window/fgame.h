@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/raster.h"
 #include "platform/timer.h"
 #include "platform/video.h"
@@ -67,12 +68,22 @@ enum class Event {
 //   if anything;
 // - answer: what the program makes of one of the platform's events: an event to run, or none
 //   when it has answered it itself.
-// Without them a tick is its timer's event, and the close box closes the window.
+// - tickSeed and keyAnswer: what the rules read of the world, a main tick's random seed and a
+//   key's answer to a poll (a replay gives the recorded ones).
+// Without them a tick is its timer's event, the close box closes the window, the seed is the time
+// of day and a key answers from the keyboard.
 struct Program {
   std::optional<Event> (*between)() = nullptr;
   std::optional<Event> (*answer)(const platform::Event& event) = nullptr;
+  float (*tickSeed)() = nullptr;
+  bool (*keyAnswer)(platform::Key key) = nullptr;
 };
 void Drive(const Program& program);
+
+// A main tick's random seed, called once at the start of every main tick.
+float TickSeed();
+// Whether the key is down or was pressed since its last poll.
+bool KeyAnswer(platform::Key key);
 
 // One of the platform's events, as the window wires it: the answer of the program's part.
 std::optional<Event> Answer(const platform::Event& event);
