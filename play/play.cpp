@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kProgramName = "kiuvola2004";  // the executable's, which begins its lines
 constexpr const char* kAppId = "fi.kiuvola.Kiuvola2004";  // the desktop entry's id
-const std::string kTitle(text::kTitle);
 
 Setup chosen;
 Keep keep = nullptr;
@@ -160,7 +159,7 @@ void Start(const Setup& setup, Keep keepChanges) {
   ticksRun = 0;
   replay::Reset();
   fGame::Configure({.program = kProgramName,
-                    .title = kTitle.c_str(),
+                    .title = text::kTitle.data(),  // a literal: it ends in a null
                     .appId = kAppId,
                     .scale = setup.scale,
                     .speed = setup.speed,
