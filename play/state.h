@@ -81,13 +81,14 @@ constexpr Table MakeTable() {
   // Live play. The game reads Escape itself and closes; F2 starts over from any live state.
   for (State s : {S::Opening, S::Playing, S::Paused, S::Unfocused, S::Lost})
     Set(t, s, C::NewGame, {S::Playing, A::StartOver});
-  Set(t, S::Unfocused, C::NewGame,
-      {S::Unfocused, A::StartOver});  // the focus still holds the new game
+  // The focus still holds the new game.
+  Set(t, S::Unfocused, C::NewGame, {S::Unfocused, A::StartOver});
   for (State s : {S::Opening, S::Playing}) {
     Set(t, s, C::Pause, {S::Paused, A::None});
     Set(t, s, C::Escape, {S::Closed, A::Close});
-    Set(t, s, C::FocusLost, {S::Unfocused, A::None});
   }
+  // Opening, the first tick holds the game anyway, focused or not.
+  Set(t, S::Playing, C::FocusLost, {S::Unfocused, A::None});
   Set(t, S::Opening, C::FirstTick, {S::Paused, A::None});
   Set(t, S::Paused, C::Pause, {S::Playing, A::None});
   Set(t, S::Unfocused, C::Pause, {S::Paused, A::None});
