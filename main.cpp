@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "app/settings.h"
+#include "language/language.h"
 #include "platform/demofile.h"
 #include "platform/system.h"
 #include "play/play.h"
@@ -29,11 +30,14 @@ void KeepChanges(const kv::play::Setup& now) {
   static_cast<kv::play::Setup&>(changed) = now;
   for (const kv::app::Option& option : kv::app::kOptions) {
     if (!option.kept || changed.*option.flag == kept.*option.flag) continue;
-    const std::string error =
-        kv::app::StoreSetting(settingsFile, option.name, changed.*option.flag ? "true" : "false");
-    if (!error.empty()) {
-      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n",
-                   std::string(option.name).c_str(), error.c_str());
+    const std::string name(option.name);
+    const kv::Result<std::string> stored =
+        kv::app::StoreSetting(settingsFile, name, changed.*option.flag ? "true" : "false");
+    if (!stored) {
+      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n", name.c_str(),
+                   stored.error().c_str());
+    } else if (!stored->empty()) {
+      std::fprintf(stderr, "kiuvola2004: the setting '%s' is %s\n", name.c_str(), stored->c_str());
     }
   }
   kept = changed;
@@ -42,6 +46,9 @@ void KeepChanges(const kv::play::Setup& now) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The player's language, before anything is said and before any thread.
+  kv::language::Start(kv::platform::ProgramFolder());
+
   // The command line first: --help, --version and a bad option end the program before any window.
   kv::app::CommandLine command = kv::app::ParseCommandLine(argc, argv);
   if (command.exitStatus) {
@@ -63,23 +70,27 @@ int main(int argc, char** argv) {
   }
   kv::app::Options o = command.options;
 
-  // A demo to replay is read whole and checked before any window.
+  // A demo to replay is checked before any window, and read as it plays.
   const std::string& replay = o.play.empty() ? o.timedemo : o.play;
   if (!replay.empty()) {
-    kv::platform::Demo demo;
-    std::string error;
-    if (!kv::platform::ReadDemo(replay, demo, error)) return BadFile(replay, error);
-    if (!demo.cut.empty()) {
+    kv::platform::CatchStopSignals();  // 130 or 143 for SIGINT or SIGTERM, at any moment
+    kv::Result<kv::platform::DemoFile> demo = kv::platform::DemoFile::Open(replay);
+    if (!demo) return BadFile(replay, demo.error());
+    if (!demo->cut().empty()) {
       std::fprintf(stderr, "kiuvola2004: %s: %s; it plays up to there (%zu ticks)\n",
-                   replay.c_str(), demo.cut.c_str(), demo.ticks);
+                   replay.c_str(), demo->cut().c_str(), demo->ticks());
     }
-    if (!o.speedGiven) o.speed = demo.header.speed;
-    kv::demo::Replay(std::move(demo), o.play.empty() ? kv::demo::Mode::Time : kv::demo::Mode::Play);
+    if (kv::platform::StopSignal() != 0) return 128 + kv::platform::StopSignal();
+    if (!o.speedGiven) o.speed = demo->header().speed;
+    kv::demo::Replay(std::move(*demo),
+                     o.play.empty() ? kv::demo::Mode::Time : kv::demo::Mode::Play);
   }
   if (!o.record.empty()) {
     std::string error;
     if (!kv::platform::OpenRecording(o.record, error))
-      return BadFile(o.record, "cannot record a demo: " + error);
+      return BadFile(o.record,
+                     kv::language::Format(kv::language::CommandText("cannot record a demo: %s"),
+                                          error.c_str()));
     kv::demo::BeginRun(o.speed);
   }
 
@@ -87,5 +98,7 @@ int main(int argc, char** argv) {
   kv::platform::ReportUnhandledFailures();
   kv::play::Run(o, KeepChanges);
   kv::platform::CloseRecording();
-  return 0;
+  if (kv::platform::StopSignal() != 0) return 128 + kv::platform::StopSignal();
+  // The demo's failure has been said; the run that made it ends with 1.
+  return kv::platform::RecordingComplete() ? 0 : 1;
 }

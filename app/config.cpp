@@ -2,8 +2,13 @@
 
 #include <optional>
 
+#include "language/language.h"
+
 namespace kv::app {
 namespace {
+
+using language::CommandText;
+using language::Format;
 
 // One line of the file, split where its parts are: offsets into the line.
 struct Line {
@@ -55,18 +60,21 @@ std::optional<std::string> Apply(std::string_view name, std::string_view value, 
     if (option.kind == Kind::Number) {
       int number = 0;
       if (ReadWhole(value, option, number) != Whole::InRange) {
-        return Quoted(name) + " wants a whole number from " + std::to_string(option.low) + " to " +
-               std::to_string(option.high) + ", not " + Quoted(value);
+        return Format(CommandText("%s wants a whole number from %d to %d, not %s"),
+                      Quoted(name).c_str(), option.low, option.high, Quoted(value).c_str());
       }
       options.*option.number = number;
       return std::nullopt;
     }
     const std::optional<bool> on = Flag(value);
-    if (!on) return Quoted(name) + " wants true or false, not " + Quoted(value);
+    if (!on) {
+      return Format(CommandText("%s wants true or false, not %s"), Quoted(name).c_str(),
+                    Quoted(value).c_str());
+    }
     options.*option.flag = *on;
     return std::nullopt;
   }
-  return "unknown setting " + Quoted(name);
+  return Format(CommandText("unknown setting %s"), Quoted(name).c_str());
 }
 
 // Calls each(line, start) for every line of text, its end of line left off.
@@ -93,9 +101,9 @@ std::vector<std::string> ReadSettings(std::string_view text, std::string_view fi
     if (parts.blank) return;
     std::optional<std::string> why;
     if (!parts.hasEquals) {
-      why = "not name=value: " + Quoted(parts.name);
+      why = Format(CommandText("not name=value: %s"), Quoted(parts.name).c_str());
     } else if (parts.name.empty()) {
-      why = "no name before '='";
+      why = CommandText("no name before '='");
     } else {
       why = Apply(parts.name, line.substr(parts.valueStart, parts.valueEnd - parts.valueStart),
                   options);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "language/language.h"
+
 #ifndef KIUVOLA_VERSION
 #error "KIUVOLA_VERSION comes from the build"
 #endif
@@ -11,9 +13,12 @@
 namespace kv::app {
 namespace {
 
-constexpr std::string_view kProgram = "kiuvola2004";
+using language::CommandText;
+using language::Format;
 
-constexpr std::string_view kHelp =
+constexpr const char* kProgram = "kiuvola2004";
+
+constexpr const char* kHelp = language::CommandMark(
     "Usage: kiuvola2004 [OPTION]...\n"
     "Tend the sauna: keep the heat from 60 to 110 degrees, keep the bucket filled,\n"
     "swing the whisk and score, then run off for a swim.\n"
@@ -56,7 +61,7 @@ constexpr std::string_view kHelp =
     "display, 2 for a bad command line, or a file that it names.\n"
     "\n"
     "The best scores and their demos are kept in $XDG_DATA_HOME/kiuvola2004\n"
-    "(~/.local/share/kiuvola2004 by default).\n";
+    "(~/.local/share/kiuvola2004 by default).\n");
 
 // The table's defaults are the play layer's own.
 constexpr bool DefaultsAgree() {
@@ -71,7 +76,7 @@ static_assert(DefaultsAgree());
 CommandLine& Fail(CommandLine& line, const std::string& what) {
   line.exitStatus = 2;
   line.output.clear();
-  line.error = std::string(kProgram) + ": " + what + "; try '" + std::string(kProgram) + " --help'";
+  line.error = Format(CommandText("%s: %s; try '%s --help'"), kProgram, what.c_str(), kProgram);
   return line;
 }
 
@@ -111,7 +116,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
   for (int i = 1; argv != nullptr && i < argc && argv[i] != nullptr; ++i) {
     std::string_view arg = argv[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      return Fail(line, "unexpected argument " + Quoted(arg));
+      return Fail(line, Format(CommandText("unexpected argument %s"), Quoted(arg).c_str()));
     }
     if (arg == "--") {
       optionsEnded = true;
@@ -120,7 +125,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
     // The two short options, each alone: -h and -V.
     if (arg == "-h") arg = "--help";
     if (arg == "-V") arg = "--version";
-    if (arg[1] != '-') return Fail(line, "unknown option " + Quoted(arg));
+    if (arg[1] != '-') {
+      return Fail(line, Format(CommandText("unknown option %s"), Quoted(arg).c_str()));
+    }
 
     // "--name=value": the value is attached; "--name": it may follow as the next argument.
     const size_t equals = arg.find('=');
@@ -129,8 +136,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
     const std::string_view attachedValue = attached ? arg.substr(equals + 1) : std::string_view();
 
     if (name == "--help" || name == "--version") {
-      if (attached) return Fail(line, "option " + Quoted(name) + " takes no value");
-      return name == "--help" ? Print(line, kHelp)
+      if (attached)
+        return Fail(line, Format(CommandText("option %s takes no value"), Quoted(name).c_str()));
+      return name == "--help" ? Print(line, CommandText(kHelp))
                               : Print(line, std::string(kProgram) + " " KIUVOLA_VERSION "\n");
     }
 
@@ -148,29 +156,35 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
     const Option* option = nullptr;
     for (const Option& each : kOptions)
       if (name.substr(2) == each.name) option = &each;
-    if (option == nullptr) return Fail(line, "unknown option " + Quoted(name));
+    if (option == nullptr)
+      return Fail(line, Format(CommandText("unknown option %s"), Quoted(name).c_str()));
     std::string_view value;
     switch (option->kind) {
       case Kind::Flag:
-        if (attached) return Fail(line, "option " + Quoted(name) + " takes no value");
+        if (attached) {
+          return Fail(line, Format(CommandText("option %s takes no value"), Quoted(name).c_str()));
+        }
         line.options.*option->flag = true;
         break;
       case Kind::File:
-        if (!TakeValue(value) || value.empty())
-          return Fail(line, "option " + Quoted(name) + " needs a file");
+        if (!TakeValue(value) || value.empty()) {
+          return Fail(line, Format(CommandText("option %s needs a file"), Quoted(name).c_str()));
+        }
         line.options.*option->file = value;
         break;
       case Kind::Number: {
-        if (!TakeValue(value)) return Fail(line, "option " + Quoted(name) + " needs a value");
+        if (!TakeValue(value)) {
+          return Fail(line, Format(CommandText("option %s needs a value"), Quoted(name).c_str()));
+        }
         int number = 0;
         switch (ReadWhole(value, *option, number)) {
           case Whole::NotWhole:
-            return Fail(line,
-                        "option " + Quoted(name) + " wants a whole number, not " + Quoted(value));
+            return Fail(line, Format(CommandText("option %s wants a whole number, not %s"),
+                                     Quoted(name).c_str(), Quoted(value).c_str()));
           case Whole::OutOfRange:
-            return Fail(line, "option " + Quoted(name) + " must be from " +
-                                  std::to_string(option->low) + " to " +
-                                  std::to_string(option->high) + ", not " + Quoted(value));
+            return Fail(line, Format(CommandText("option %s must be from %d to %d, not %s"),
+                                     Quoted(name).c_str(), option->low, option->high,
+                                     Quoted(value).c_str()));
           case Whole::InRange:
             break;
         }
@@ -183,7 +197,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
   // One demo at a time: recorded, played or timed.
   const Options& o = line.options;
   const int demos = !o.record.empty() + !o.play.empty() + !o.timedemo.empty();
-  if (demos > 1) return Fail(line, "only one of '--record', '--play' and '--timedemo' at a time");
+  if (demos > 1) {
+    return Fail(line, CommandText("only one of '--record', '--play' and '--timedemo' at a time"));
+  }
   return line;
 }
 

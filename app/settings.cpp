@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "app/config.h"
+#include "language/language.h"
 #include "platform/file.h"
 #include "platform/keep.h"
+#include "platform/result.h"
 
 namespace kv::app {
 namespace {
@@ -13,17 +16,11 @@ namespace {
 // Far more than any hand-written settings file: a larger one is not ours.
 constexpr std::size_t kMaxBytes = 64 * 1024;
 
-// The file's text: 0 and the text, or the errno of why it cannot be read (ENOENT: missing).
-int ReadText(const std::string& path, std::string& text) {
-  std::vector<unsigned char> bytes;
-  const int error = platform::ReadWholeFile(path, kMaxBytes, bytes);
-  text.assign(bytes.begin(), bytes.end());
-  return error;
-}
-
-std::string FolderOf(const std::string& path) {
+// The folder and the file's name in it.
+std::pair<std::string, std::string> Split(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 }  // namespace
@@ -34,33 +31,50 @@ std::string SettingsPath() {
 }
 
 std::vector<std::string> LoadSettings(const std::string& path, Options& options) {
-  std::string text;
-  const int error = ReadText(path, text);
+  std::vector<unsigned char> bytes;
+  const int error = platform::ReadWholeFile(path, kMaxBytes, bytes);
   if (error == ENOENT) return {};
   if (error != 0) {
-    return {path + ": cannot be read (" + std::strerror(error) + "); the defaults are used"};
+    const std::string why = error == EINVAL  ? std::string("not a regular file")
+                            : error == EFBIG ? std::string("larger than a settings file")
+                                             : std::string(std::strerror(error));
+    return {path + ": cannot be read (" + why + "); the defaults are used"};
   }
-  return ReadSettings(text, path, options);
+  return ReadSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                      path, options);
 }
 
-std::string StoreSetting(const std::string& path, std::string_view name, std::string_view value) {
-  std::string error;
-  if (!platform::MakeFolders(FolderOf(path), error)) return error;
-  const int lock = platform::Lock(path + ".lock", error);
-  if (lock < 0) return error;
+Result<std::string> StoreSetting(const std::string& path, std::string_view name,
+                                 std::string_view value) {
+  const auto [where, file] = Split(path);
+  Result<platform::KeptFolder> folder = platform::KeptFolder::Open(where);
+  if (!folder) return Fail(folder.error());
+  const Result<platform::KeptLock> lock = platform::KeptLock::Take(*folder, file + ".lock");
+  if (!lock) return Fail(lock.error());
+  platform::RemoveLeftovers(*folder);
+  // Read under the lock: a change that another game made before is kept.
+  const Result<platform::KeptRead> read = platform::ReadKept(*folder, file, kMaxBytes);
+  if (!read) return Fail(read.error() + "; it is left as it is");
   std::string text;
-  const int unreadable = ReadText(path, text);
-  if (unreadable != 0 && unreadable != ENOENT) {
-    // Not ours to overwrite: kept aside, and a new file holds the setting.
-    text.clear();
-    if (platform::SetAside(path, error).empty()) {
-      platform::Unlock(lock);
-      return error;
-    }
+  switch (read->state) {
+    case platform::KeptRead::State::Missing:
+      break;
+    case platform::KeptRead::State::Read:
+      text = read->bytes;
+      break;
+    case platform::KeptRead::State::Link:
+      return Fail(path + " is a symbolic link; the game reads it but does not replace it");
+    case platform::KeptRead::State::TooLarge:
+      // Not ours to overwrite: kept aside, and a new file holds the setting.
+      if (const Result<std::string> aside = platform::SetAside(*folder, file); !aside)
+        return Fail(aside.error());
+      break;
   }
-  const bool written = platform::ReplaceFile(path, WriteSetting(text, name, value), error);
-  platform::Unlock(lock);
-  return written ? std::string() : error;
+  const Result<platform::Kept> kept =
+      platform::ReplaceKept(*folder, file, WriteSetting(text, name, value));
+  if (!kept) return Fail(kept.error());
+  if (!kept->unsynced.empty()) return "kept, but perhaps not yet on disk (" + kept->unsynced + ")";
+  return std::string();
 }
 
 }  // namespace kv::app

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "platform/result.h"
 
 namespace kv::app {
 
@@ -17,10 +18,13 @@ std::string SettingsPath();
 // file that cannot be read (then nothing of it is used); a missing file is none.
 std::vector<std::string> LoadSettings(const std::string& path, Options& options);
 
-// Sets name to value in the file at path, under the file's lock and atomically, the player's
-// other lines, comments and order kept. A file that cannot be read is set aside first, never
-// overwritten, and a new one begun; a missing one is made, its folders too. Answers why it
-// failed, or empty.
-std::string StoreSetting(const std::string& path, std::string_view name, std::string_view value);
+// Sets name to value in the file at path, under the file's lock (read once it is held) and
+// atomically, the player's other lines, comments and order kept. A file far larger than any
+// settings file is set aside first, never overwritten, and a new one begun; one that cannot be
+// read now, or that is a link, is left as it is; a missing one is made, its folders too. Answers
+// a note to show (empty when all went well; "kept, but perhaps not yet on disk ..." where the
+// folder could not be synced), or why it failed.
+Result<std::string> StoreSetting(const std::string& path, std::string_view name,
+                                 std::string_view value);
 
 }  // namespace kv::app

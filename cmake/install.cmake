@@ -1,5 +1,5 @@
 # Installation: the game with its pictures and sounds, a launcher, a desktop entry, icons, the
-# software-centre metadata and the manual page.
+# software-centre metadata, the catalogues of both languages and the manual pages.
 #
 # The game finds pics/, sounds/ and icon/ beside its real executable, so all of it goes together
 # into lib/kiuvola2004/. The launcher is a relative symlink: the game resolves links to find its
@@ -36,16 +36,39 @@ install(FILES "${PROJECT_SOURCE_DIR}/assets/icon/kiuvola2004-48.png"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps"
         RENAME kiuvola2004.png COMPONENT game)
 
+# The catalogues, in the system's folder for them. The game finds that folder from its own: by
+# a relative path, so that the prefix stays movable, unless an absolute one was asked for.
+foreach(catalogue IN LISTS KIUVOLA_CATALOGUES)
+  get_filename_component(folder "${catalogue}" DIRECTORY)
+  install(FILES "${KIUVOLA_LOCALE_BUILD_DIR}/${catalogue}"
+          DESTINATION "${CMAKE_INSTALL_LOCALEDIR}/${folder}" COMPONENT game)
+endforeach()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LOCALEDIR}")
+  set(KIUVOLA_INSTALLED_LOCALE "${CMAKE_INSTALL_LOCALEDIR}")
+else()
+  file(RELATIVE_PATH KIUVOLA_INSTALLED_LOCALE "/${KIUVOLA_INSTALL_DIR}" "/${CMAKE_INSTALL_LOCALEDIR}")
+endif()
+target_compile_definitions(kiuvola_language PRIVATE
+  KIUVOLA_INSTALLED_LOCALE="${KIUVOLA_INSTALLED_LOCALE}")
+
 # The manual page, compressed as Debian wants it: at the best level, with no name or time stamp,
 # so that two builds give the same bytes.
 find_program(GZIP_PROGRAM gzip REQUIRED)
+# The English one, and the Finnish one in the Finnish manual's folder.
 set(KIUVOLA_MANPAGE "${PROJECT_BINARY_DIR}/kiuvola2004.6.gz")
+set(KIUVOLA_MANPAGE_FI "${PROJECT_BINARY_DIR}/fi/kiuvola2004.6.gz")
 add_custom_command(OUTPUT "${KIUVOLA_MANPAGE}"
   COMMAND "${GZIP_PROGRAM}" -9 -n -c "${PROJECT_SOURCE_DIR}/docs/kiuvola2004.6" > "${KIUVOLA_MANPAGE}"
   DEPENDS "${PROJECT_SOURCE_DIR}/docs/kiuvola2004.6"
   COMMENT "Compressing the manual page")
-add_custom_target(kiuvola_manpage ALL DEPENDS "${KIUVOLA_MANPAGE}")
+add_custom_command(OUTPUT "${KIUVOLA_MANPAGE_FI}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/fi"
+  COMMAND "${GZIP_PROGRAM}" -9 -n -c "${PROJECT_SOURCE_DIR}/docs/kiuvola2004.fi.6" > "${KIUVOLA_MANPAGE_FI}"
+  DEPENDS "${PROJECT_SOURCE_DIR}/docs/kiuvola2004.fi.6"
+  COMMENT "Compressing the Finnish manual page")
+add_custom_target(kiuvola_manpage ALL DEPENDS "${KIUVOLA_MANPAGE}" "${KIUVOLA_MANPAGE_FI}")
 install(FILES "${KIUVOLA_MANPAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6" COMPONENT game)
+install(FILES "${KIUVOLA_MANPAGE_FI}" DESTINATION "${CMAKE_INSTALL_MANDIR}/fi/man6" COMPONENT game)
 
 # A launcher: the relative path from its folder to the executable, whatever the folders are called.
 function(kiuvola_install_launcher dir component)

@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/result.h"
 
 namespace kv::platform {
 
@@ -62,9 +65,42 @@ void AppendDemoEvent(std::string& bytes, const DemoEvent& event);
 bool ParseDemo(const unsigned char* data, std::size_t size, Demo& demo, std::string& error);
 bool ReadDemo(const std::string& path, Demo& demo, std::string& error);
 
+// A demo read as it plays, in bounded memory: the header and a first pass over the events (which
+// finds where they stop short, if they do) when it opens, then the events one by one.
+class DemoFile {
+ public:
+  DemoFile() = default;
+  DemoFile(DemoFile&& other) noexcept;
+  DemoFile& operator=(DemoFile&& other) noexcept;
+  DemoFile(const DemoFile&) = delete;
+  DemoFile& operator=(const DemoFile&) = delete;
+  ~DemoFile();
+
+  // The demo at path; a failure says what is wrong, as ReadDemo does, or "not a regular file".
+  static Result<DemoFile> Open(const std::string& path);
+
+  const DemoHeader& header() const { return header_; }
+  std::size_t ticks() const { return ticks_; }     // main ticks among its whole events
+  const std::string& cut() const { return cut_; }  // as Demo::cut
+  // The next whole event, or none after the last (or where the file changed since it opened).
+  std::optional<DemoEvent> Next();
+
+ private:
+  bool Fill();
+  int fd_ = -1;
+  DemoHeader header_;
+  std::size_t ticks_ = 0;
+  std::string cut_;
+  std::size_t end_ = 0;   // the offset just after the last whole event
+  std::size_t read_ = 0;  // the offset of buffer_'s end
+  std::vector<unsigned char> buffer_;
+  std::size_t at_ = 0;  // the next event in buffer_
+};
+
 // The demo being recorded. Bytes are kept until FlushRecording writes them out (Record does
 // before a new event once some are kept, and the program on its way out); those of the last event
-// may still change.
+// may still change. Only a regular file (made 0600 where missing) is recorded to: a FIFO, a
+// device or a folder is refused at once, and nothing waits for a reader.
 bool OpenRecording(const std::string& path, std::string& error);
 bool Recording();
 void Record(std::string_view bytes);
@@ -72,7 +108,12 @@ void Record(std::string_view bytes);
 // answers come in after its seed. Nothing when that byte has been written out.
 void AmendRecorded(std::size_t back, std::uint8_t bits);
 // Writes out what is kept. Safe to call at any moment, also from the failure report.
+// A write that fails says so at once in one line on stderr, naming the file and the error; the
+// game plays on, recording no more.
 void FlushRecording();
+// Writes out what is kept and closes the file, checking that it is all on disk. The recording
+// is complete when every write, the sync and the close succeeded.
 void CloseRecording();
+bool RecordingComplete();
 
 }  // namespace kv::platform

@@ -76,10 +76,12 @@ void SleepUntil(Millis wake) {
 // second at most, so that a signal's quit is seen in time.
 bool WaitForDisplay(std::optional<Millis> wake) {
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
-  const Millis left = wake ? std::max<Millis>(*wake - MonotonicMillis(), 0) : -1;
+  Millis left = wake ? std::max<Millis>(*wake - MonotonicMillis(), 0) : -1;
+  // A caught signal interrupts the wait on X11; SDL's own wait may not end on it.
+  const Millis most = stopsCaught ? 50 : 1000;
   if (const std::optional<bool> woken = WaitOnX11(left)) return *woken;
-  return SDL_WaitEventTimeout(nullptr, static_cast<int>(left < 0 || left > 1000 ? 1000 : left)) !=
-         0;
+  if (left < 0 || left > most) left = most;
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) != 0;
 }
 
 // Takes in the events that have come, each handled; answers the first that the window must see.
@@ -99,12 +101,31 @@ unsigned takenFrom = 0;        // the set of timers it was taken from (TimerSets
 
 void DropTakenTick() { taken.reset(); }
 
+bool QuitAsked() {
+  SDL_PumpEvents();
+  SDL_Event events[64];
+  const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+  for (int i = 0; i < count; ++i) {
+    const SDL_Event& e = events[i];
+    if (e.type == SDL_QUIT) return true;
+    if (e.type == SDL_WINDOWEVENT && e.window.windowID == shown.id &&
+        e.window.event == SDL_WINDOWEVENT_CLOSE)
+      return true;
+    if (e.type == SDL_KEYDOWN && e.key.windowID == shown.id) {
+      const KeyStroke stroke = StrokeOf(e.key.keysym);
+      if (stroke.key == Key::Q && stroke.ctrl) return true;
+    }
+  }
+  return StopSignal() != 0;
+}
+
 Event WaitEvent(TimerId inputTimer) {
   // SDL's own waiting is not used on X11: it wakes itself with an event sent to the window over a
   // second X connection, and when the close box or Escape has the window destroyed first, that
   // event fails and Xlib ends the program with status 1.
   if (taken && takenFrom != TimerSets()) taken.reset();  // a tick of timers since deleted
   for (;;) {
+    if (StopSignal() != 0) return Event{EventKind::Close};
     if (takingIn) {
       if (const std::optional<Event> event = TakeIn()) return *event;
       takingIn = false;

@@ -142,6 +142,7 @@ bool ShowReportWindow(const char* title, std::string_view text) {
     SDL_ClearError();
     return false;
   }
+  X11NameWindow(window.get(), title);
   const Uint32 id = SDL_GetWindowID(window.get());
   // Drawn as soon as it is mapped, which showing it waits for. A window that cannot be drawn in
   // (a display whose driver gives it no surface) would wait for an OK that nobody can see: the

@@ -1,16 +1,19 @@
 #include "platform/system.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <string>
 
+#include "language/language.h"
 #include "platform/demofile.h"
 #include "platform/handles.h"
 #include "platform/report.h"
@@ -97,7 +100,9 @@ void SetProgramNames(std::string_view program, std::string_view title) {
   reportTitle = title;
 }
 
-[[noreturn]] void NoDisplay(std::string_view why) { End("no display", why, false); }
+[[noreturn]] void NoDisplay(std::string_view why) {
+  End(language::CommandText("no display"), why, false);
+}
 
 void ReportUnhandledFailures() { std::set_terminate(OnTerminate); }
 
@@ -118,6 +123,25 @@ float TimeOfDay() {
   if (time >= 86400.0f) time = std::nextafter(86400.0f, 0.0f);
   return time;
 }
+
+bool stopsCaught = false;
+
+namespace {
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void OnStopSignal(int signal) { stopSignal = signal; }
+}  // namespace
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a wait in progress ends, and the flag is looked at
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  stopsCaught = true;
+}
+
+int StopSignal() { return stopSignal; }
 
 Millis MonotonicMillis() {
   timespec now{};

@@ -25,6 +25,13 @@ void SetProgramNames(std::string_view program, std::string_view title);
 // through Fatal.
 void ReportUnhandledFailures();
 
+// For a replay: SIGINT and SIGTERM end it at once, as the close box does (WaitEvent answers
+// Close), and StopSignal then says which came. Called before the window opens, so that SDL keeps
+// these handlers instead of its own.
+void CatchStopSignals();
+// The signal that asked the program to stop since CatchStopSignals, or 0.
+int StopSignal();
+
 // The folder of the executable's real file (links resolved), without a trailing "/".
 const std::string& ProgramFolder();
 

@@ -94,6 +94,10 @@ struct Event {
 // While inputTimer does not wake (stopped, resting, or the clock stopped), they are taken in as
 // they come, and answered at once.
 Event WaitEvent(TimerId inputTimer);
+// Whether the close box, Ctrl+Q or a quit (a signal's) waits among the window's events, looked at
+// without taking them; the window is kept answering meanwhile. For work that runs long between
+// two events: a timed replay, or a wait for a lock.
+bool QuitAsked();
 // The tick taken with the events now handled does not come: a command found among them (a new
 // game, a pause, the end) comes first. Nothing when no tick waits.
 void DropTakenTick();

@@ -1,10 +1,10 @@
 // Starting the video and the game's window: its display, icon, title and full screen.
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "language/language.h"
 #include "platform/fit.h"
 #include "platform/system.h"
 #include "platform/video.h"
@@ -15,6 +15,9 @@ namespace kv::platform {
 WindowState shown;
 
 namespace {
+
+using language::CommandText;
+using language::Format;
 
 // The drivers that open no screen. A game on one of them would run unseen, so they are taken only
 // when asked for by name.
@@ -48,16 +51,16 @@ void StartVideo(const char* appId) {
   const char* x11 = NonEmptyEnv("DISPLAY");
   const char* wayland = NonEmptyEnv("WAYLAND_DISPLAY");
   const std::string socket = wayland != nullptr ? WaylandSocket(wayland) : std::string();
-  const std::string waylandName = wayland == nullptr ? std::string()
-                                  : socket.empty()
-                                      ? std::string(wayland) + ": XDG_RUNTIME_DIR is not set"
-                                      : socket;
+  const std::string waylandName =
+      wayland == nullptr ? std::string()
+      : socket.empty()   ? Format(CommandText("%s: XDG_RUNTIME_DIR is not set"), wayland)
+                         : socket;
   if (asked == nullptr) {
     if (x11 == nullptr && wayland == nullptr)
-      NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+      NoDisplay(CommandText("neither DISPLAY nor WAYLAND_DISPLAY is set"));
     // A socket that cannot be found is not tried: libwayland would print its own complaint.
     if (wayland != nullptr && socket.empty() && x11 == nullptr) {
-      NoDisplay("cannot open Wayland display " + waylandName);
+      NoDisplay(Format(CommandText("cannot open Wayland display %s"), waylandName.c_str()));
     }
     if (wayland == nullptr || socket.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
@@ -71,15 +74,16 @@ void StartVideo(const char* appId) {
   }
   if (asked != nullptr) {
     if (IsDriver(asked, "wayland") && wayland != nullptr) {
-      NoDisplay("cannot open Wayland display " + waylandName);
+      NoDisplay(Format(CommandText("cannot open Wayland display %s"), waylandName.c_str()));
     }
-    NoDisplay(std::string("cannot start the video driver ") + asked);
+    NoDisplay(Format(CommandText("cannot start the video driver %s"), asked));
   }
   if (x11 != nullptr && wayland != nullptr && !socket.empty()) {
-    NoDisplay(std::string("cannot open display ") + x11 + " nor Wayland display " + socket);
+    NoDisplay(
+        Format(CommandText("cannot open display %s nor Wayland display %s"), x11, socket.c_str()));
   }
-  if (x11 != nullptr) NoDisplay(std::string("cannot open display ") + x11);
-  NoDisplay("cannot open Wayland display " + waylandName);
+  if (x11 != nullptr) NoDisplay(Format(CommandText("cannot open display %s"), x11));
+  NoDisplay(Format(CommandText("cannot open Wayland display %s"), waylandName.c_str()));
 }
 
 // How the window's surface reaches the screen, by the driver that SDL started. On X11 a plain
@@ -148,6 +152,7 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
   SetIcon(wanted.iconPath);
   if (IsDriver(SDL_GetCurrentVideoDriver(), "x11")) {
     FollowX11(shown.window.get());
+    X11NameWindow(shown.window.get(), wanted.title);
     // The game reads keys, never text: no key goes through the X input method on its way.
     SDL_StopTextInput();
   }
@@ -180,13 +185,10 @@ void CloseGameWindow() {
 
 void SetWindowTitle(const char* title) {
   if (!shown.window) return;
-  // Xlib converts a title by the C library's character type, and the program runs in the plain
-  // "C" locale, which cannot carry the dash or the ä: the title is set under a UTF-8 one.
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current != nullptr ? current : "C";
-  const bool switched = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  // Xlib converts a title by the C library's character type, which the start made UTF-8's under
+  // every locale (language::Start): the dash and the ä reach the window system as they are.
   SDL_SetWindowTitle(shown.window.get(), title);
-  if (switched) std::setlocale(LC_CTYPE, saved.c_str());
+  X11NameWindow(shown.window.get(), title);
 }
 
 SDL_Window* GameWindowHandle() { return shown.window.get(); }

@@ -44,6 +44,9 @@ struct WindowState {
 };
 extern WindowState shown;
 
+// CatchStopSignals was called: waits end often enough to see the signal in time.
+extern bool stopsCaught;
+
 // ---- window.cpp: the display and the window
 
 // The window, for the failure report's message box to belong to; null if none.
@@ -76,6 +79,9 @@ void ForgetHeldKeys();
 // Starts following the window manager's full screen, and sleeping on the X connection.
 void FollowX11(SDL_Window* window);
 void StopFollowingX11();
+// Names a window on X11 (WM_NAME) by the title's own bytes, whatever the locale; elsewhere
+// nothing.
+void X11NameWindow(SDL_Window* window, const char* title);
 // Whether a window manager runs on the window's X server: only one can grant a full screen.
 bool X11ManagerRunning();
 // A window manager's message: the full screen that it now holds, where that changed.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "platform/window_state.h"
@@ -283,6 +284,27 @@ void FollowX11(SDL_Window* window) {
   x11Window = info.info.x11.window;
   managerFullScreen = false;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void X11NameWindow(SDL_Window* window, const char* title) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || title == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+      info.subsystem != SDL_SYSWM_X11) {
+    SDL_ClearError();
+    return;
+  }
+  Display* display = info.info.x11.display;
+  // SDL gives WM_NAME in the locale's own encoding, which under UTF-8 is a type that no reader in
+  // another locale can convert. The name is set again as the window system's conventions have
+  // it: plain ASCII as a STRING, anything else as UTF8_STRING, the same bytes as _NET_WM_NAME.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title);
+  const std::size_t length = std::strlen(title);
+  const bool ascii = std::all_of(bytes, bytes + length, [](unsigned char c) { return c < 0x80; });
+  const Atom type = ascii ? XA_STRING : XInternAtom(display, "UTF8_STRING", False);
+  XChangeProperty(display, info.info.x11.window, XA_WM_NAME, type, 8, PropModeReplace, bytes,
+                  static_cast<int>(length));
+  XFlush(display);
 }
 
 void StopFollowingX11() {

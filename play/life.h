@@ -25,6 +25,9 @@ void LetThrough();
 std::optional<fGame::Event> Timed();
 // The demo's end: a replay keeps its last frame; a timed one reports what it timed, and closes.
 void End();
+// A replay stopped before its end (a signal, the close box, Ctrl+Q): a timed one reports what it
+// timed so far, marked as cut short.
+void Stopped();
 
 }  // namespace replay
 }  // namespace kv::play

@@ -58,13 +58,17 @@ void EnterScore() {
   game.level = mGame::State.Level.Value();
   game.ticks = mGame::GameTicks();
   game.speed = chosen.speed;
-  entry = scores::EnterGame(game, demo::GameDemo(), std::time(nullptr), stderr);
+  // While another game holds the table's lock, the window keeps answering; closing it gives up.
+  entry = scores::EnterGame(game, demo::GameDemo(), std::time(nullptr), stderr,
+                            [] { return !platform::QuitAsked(); });
   demo::EndGame();
 }
 
 void CloseAll() {
   fGame::CloseWindow();
-  platform::ShutdownSound();  // after the window: with no sound card it may wait on SDL a moment
+  // After the window: with no sound card it may wait on SDL for a moment (a buffer's length),
+  // which a signal's end does not: the program ends at once.
+  if (platform::StopSignal() == 0) platform::ShutdownSound();
   platform::CloseRecording();
 }
 
@@ -141,6 +145,7 @@ std::optional<fGame::Event> Obey(Command command) {
       replay::End();
       break;
     case Action::Close:
+      if (was == State::Replaying) replay::Stopped();
       CloseAll();
       run = fGame::Event::Closed;
       break;

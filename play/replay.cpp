@@ -2,7 +2,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/system.h"
 #include "platform/timer.h"
+#include "platform/video.h"
 #include "play/life.h"
 #include "play/play.h"
 #include "window/demo.h"
@@ -38,6 +40,33 @@ std::optional<fGame::Event> EventOf(const platform::DemoEvent& event) {
   return std::nullopt;
 }
 
+// What a timed replay timed.
+void Report(bool cutShort) {
+  const auto from = timedFrom.value_or(std::chrono::steady_clock::now());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+  const double ticks = static_cast<double>(demo::TicksPlayed());
+  std::printf("timedemo: %zu ticks in %.3f s (%.0f ticks/s, %.1f \u00b5s a tick)%s\n",
+              demo::TicksPlayed(), seconds, seconds > 0 ? ticks / seconds : 0.0,
+              ticks > 0 ? seconds * 1e6 / ticks : 0.0, cutShort ? ", cut short" : "");
+  std::fflush(stdout);
+}
+
+// A timed replay runs with no clock and no waiting: every few events it looks whether a signal,
+// the close box or Ctrl+Q asked it to stop, the window's events every few milliseconds.
+int eventsSinceLook = 0;
+std::chrono::steady_clock::time_point lookedAt;
+
+bool StopAsked() {
+  if (platform::StopSignal() != 0) return true;
+  if (++eventsSinceLook < 64) return false;
+  eventsSinceLook = 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lookedAt < std::chrono::milliseconds(5)) return false;
+  lookedAt = now;
+  return platform::QuitAsked();
+}
+
 }  // namespace
 
 namespace replay {
@@ -45,6 +74,8 @@ namespace replay {
 void Reset() {
   ticksLetThrough = 0;
   timedFrom.reset();
+  eventsSinceLook = 0;
+  lookedAt = {};
 }
 
 void LetThrough() { ++ticksLetThrough; }
@@ -52,6 +83,10 @@ void LetThrough() { ++ticksLetThrough; }
 std::optional<fGame::Event> Timed() {
   if (!timedFrom) timedFrom = std::chrono::steady_clock::now();
   while (!fGame::Closed()) {
+    if (StopAsked()) {
+      Obey(Command::Quit);
+      break;
+    }
     const std::optional<platform::DemoEvent> next = demo::NextPlayed();
     if (!next) {
       Obey(Command::DemoEnded);
@@ -68,15 +103,12 @@ void End() {
     platform::StopAllTimers();
     return;
   }
-  const auto from = timedFrom.value_or(std::chrono::steady_clock::now());
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-  const double ticks = static_cast<double>(demo::TicksPlayed());
-  std::printf("timedemo: %zu ticks in %.3f s (%.0f ticks/s, %.1f \u00b5s a tick)\n",
-              demo::TicksPlayed(), seconds, seconds > 0 ? ticks / seconds : 0.0,
-              ticks > 0 ? seconds * 1e6 / ticks : 0.0);
-  std::fflush(stdout);
+  Report(false);
   Obey(Command::Quit);
+}
+
+void Stopped() {
+  if (demo::CurrentMode() == demo::Mode::Time) Report(true);
 }
 
 }  // namespace replay

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  # gettext's msgfmt compiles the catalogues of the game's two languages.
+  build-essential cmake pkg-config gettext
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev libturbojpeg0-dev
   libx11-dev libxext-dev fonts-liberation xfonts-base
   # The title bar that libdecor draws on Wayland desktops without the compositor's own (GNOME):
@@ -17,11 +18,13 @@ if [ "${1:-}" = "--tests" ]; then
   # ImageMagick for the JPEG fixtures and the screenshots; setpriv (util-linux) for a run as
   # nobody; openbox for full-screen runs under a window manager; weston for the runs on Wayland
   # (nested in the tests' X server); the packaging checks
-  # (desktop-file-validate, appstreamcli, dpkg-shlibdeps, file, man, lintian).
+  # (desktop-file-validate, appstreamcli, dpkg-shlibdeps, file, man, lintian); strace for the
+  # kept files' tests, which make the system's calls fail under the built game; the locales that
+  # the tests of both languages run under (generated below).
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
              xvfb xdotool x11-utils x11-apps imagemagick libx11-dev libxdamage-dev libxtst-dev
              util-linux openbox weston desktop-file-utils appstream dpkg-dev file groff-base man-db
-             lintian python3)
+             lintian python3 strace locales)
 fi
 
 missing=()
@@ -35,4 +38,24 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q </dev/null
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+fi
+
+# The tests run the game in English and in Finnish: both locales generated, once.
+if [ "${1:-}" = "--tests" ]; then
+  wanted=()
+  for locale in en_US.UTF-8 fi_FI.UTF-8; do
+    # locale -a spells them en_US.utf8.
+    locale -a 2>/dev/null | grep -qix "${locale%.UTF-8}.utf8" || wanted+=("$locale")
+  done
+  if [ "${#wanted[@]}" -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    for locale in "${wanted[@]}"; do
+      # Listed in /etc/locale.gen, so that locale-gen keeps them when it next runs.
+      $sudo sed -i "s/^# *\(${locale//./\\.} UTF-8\)\$/\1/" /etc/locale.gen
+      grep -qx "${locale} UTF-8" /etc/locale.gen ||
+        echo "${locale} UTF-8" | $sudo tee -a /etc/locale.gen > /dev/null
+    done
+    $sudo locale-gen </dev/null
+  fi
 fi

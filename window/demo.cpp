@@ -25,6 +25,8 @@ int polls = 0;          // key polls so far in this main tick
 DemoEvent tick;         // a replayed main tick's seed and answers
 Demo played;
 std::size_t next = 0;  // the next of played.events
+DemoFile stream;       // or a demo read as it plays
+bool streaming = false;
 std::size_t ticksPlayed = 0;
 
 DemoHeader Header(int speed) {
@@ -59,6 +61,8 @@ const std::string& GameDemo() { return game; }
 void BeginRun(int speed) { Record(DemoHeaderBytes(Header(speed))); }
 
 void Replay(Demo demo, Mode how) {
+  stream = DemoFile{};
+  streaming = false;
   played = std::move(demo);
   mode = how;
   next = 0;
@@ -66,9 +70,21 @@ void Replay(Demo demo, Mode how) {
   gameOpen = false;
 }
 
+void Replay(DemoFile demo, Mode how) {
+  Replay(Demo{}, how);
+  stream = std::move(demo);
+  streaming = true;
+}
+
 std::optional<DemoEvent> NextPlayed() {
-  if (next >= played.events.size()) return std::nullopt;
-  const DemoEvent event = played.events[next++];
+  std::optional<DemoEvent> got;
+  if (streaming) {
+    got = stream.Next();
+  } else if (next < played.events.size()) {
+    got = played.events[next++];
+  }
+  if (!got) return std::nullopt;
+  const DemoEvent event = *got;
   if (event.kind == DemoKind::MainTick) {
     tick = event;
     ++ticksPlayed;

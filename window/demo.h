@@ -32,6 +32,8 @@ void BeginRun(int speed);
 
 // Replays the demo from now on, paced by the clock (Play) or as fast as it goes (Time).
 void Replay(platform::Demo demo, Mode mode);
+// The same, read from the file as it plays.
+void Replay(platform::DemoFile demo, Mode mode);
 // The demo's next event, or none at its end. A main tick's seed and keys are what the game's
 // tick then reads.
 std::optional<platform::DemoEvent> NextPlayed();

@@ -1,19 +1,28 @@
 #include "window/scores.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
+#include <map>
+#include <set>
 
-#include "platform/file.h"
+#include "language/language.h"
 #include "platform/keep.h"
+#include "platform/result.h"
 
 namespace kv::scores {
 
+using language::CommandText;
+using language::Format;
+
 namespace {
+
+using kv::Result;
 
 constexpr std::size_t kMaxTableBytes = 1 << 20;
 constexpr std::string_view kVersionLine = "# kiuvola2004 scores ";
@@ -27,13 +36,24 @@ bool ReadNumber(std::string_view text, Number low, Number high, Number& number) 
 }
 
 bool ReadTime(std::string_view text) {
-  // 2026-12-18T21:30:05Z
+  // 2026-12-18T21:30:05Z, a moment that was
   constexpr std::string_view shape = "dddd-dd-ddTdd:dd:ddZ";
   if (text.size() != shape.size()) return false;
   for (std::size_t i = 0; i < shape.size(); ++i) {
     if (shape[i] == 'd' ? (text[i] < '0' || text[i] > '9') : text[i] != shape[i]) return false;
   }
-  return true;
+  auto number = [&](std::size_t at, std::size_t digits) {
+    int n = 0;
+    for (std::size_t i = at; i < at + digits; ++i) n = n * 10 + (text[i] - '0');
+    return n;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  // A leap second may end a minute.
+  return number(11, 2) < 24 && number(14, 2) < 60 && number(17, 2) <= 60;
 }
 
 bool ReadDemoName(std::string_view text) {
@@ -69,62 +89,136 @@ bool Better(const Game& a, const Game& b) {
   return a.ended < b.ended;
 }
 
-std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
-
 void Say(std::FILE* err, const std::string& line) {
   if (err == nullptr) return;
   std::fprintf(err, "kiuvola2004: %s\n", line.c_str());
   std::fflush(err);
 }
 
-// The table's games, read under the lock. False where it cannot be used now (newer, or unread).
-enum class Found { Games, Refused };
-Found Load(const std::string& table, std::vector<Game>& games, std::FILE* err, bool setAside) {
+constexpr const char* kTable = "scores.tsv";
+constexpr const char* kLock = "scores.lock";
+constexpr const char* kDemos = "demos";
+constexpr int kOrphanSeconds = 60;
+
+// The table's games, read under the lock, and what became of it.
+enum class Found {
+  Games,    // read whole (or missing): the games it holds
+  Fresh,    // damaged and set aside: a new table starts
+  Link,     // read through a link: shown, never replaced
+  Refused,  // newer, unread, or damaged and not set aside: nothing is kept this time
+};
+Found Load(const platform::KeptFolder& folder, std::vector<Game>& games, std::FILE* err,
+           bool setAside) {
   games.clear();
-  std::vector<unsigned char> bytes;
-  const int failed = platform::ReadWholeFile(table, kMaxTableBytes, bytes);
-  if (failed == ENOENT) return Found::Games;
-  std::string why;
-  TableRead read = TableRead::Damaged;
-  if (failed == 0) {
-    read = ParseTable(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                      games, why);
-  } else {
-    why = std::strerror(failed);
+  const std::string table = folder.PathOf(kTable);
+  const Result<platform::KeptRead> read = platform::ReadKept(folder, kTable, kMaxTableBytes);
+  if (!read) {
+    // A read error is no damage: the table stays as it is.
+    Say(err, read.error() + (setAside ? "; scores are not kept this time" : ""));
+    return Found::Refused;
   }
-  if (read == TableRead::Read) return Found::Games;
+  if (read->state == platform::KeptRead::State::Missing) return Found::Games;
+  std::string why = "larger than a score table";
+  TableRead parsed = TableRead::Damaged;
+  if (read->state != platform::KeptRead::State::TooLarge)
+    parsed = ParseTable(read->bytes, games, why);
+  const bool link = read->state == platform::KeptRead::State::Link;
+  if (parsed == TableRead::Read) {
+    // More than ten at a speed: only a hand could have put them there, and the best ten count.
+    std::map<int, int> atSpeed;
+    for (const Game& g : games) ++atSpeed[g.speed];
+    for (const auto& [speed, count] : atSpeed) {
+      if (count > kKeptPerSpeed) {
+        Say(err, table + " holds " + std::to_string(count) + " games at speed " +
+                     std::to_string(speed) + "%; the best " + std::to_string(kKeptPerSpeed) +
+                     " count");
+      }
+    }
+    if (link && setAside) {
+      Say(err, table +
+                   " is a symbolic link; the game reads it but does not replace it, so "
+                   "scores are not kept");
+      return Found::Link;
+    }
+    return Found::Games;
+  }
   games.clear();
-  if (read == TableRead::Newer) {
+  if (parsed == TableRead::Newer) {
     Say(err, table + " is a newer version of the score table (" + why +
                  "); it is left as it is and scores are not kept");
     return Found::Refused;
   }
-  if (!setAside) {
-    Say(err, table + " is not a score table (" + why + ")");
+  if (!setAside || link) {
+    Say(err,
+        table + " is not a score table (" + why + ")" +
+            (setAside ? "; it is a symbolic link, left as it is, and scores are not kept" : ""));
     return Found::Refused;
   }
-  std::string error;
-  const std::string aside = platform::SetAside(table, error);
-  if (aside.empty()) {
-    Say(err, table + " is not a score table (" + why + ") and cannot be kept aside (" + error +
-                 "); scores are not kept");
+  const Result<std::string> aside = platform::SetAside(folder, kTable);
+  if (!aside) {
+    Say(err, table + " is not a score table (" + why + ") and cannot be kept aside (" +
+                 aside.error() + "); scores are not kept");
     return Found::Refused;
   }
-  Say(err, table + " is not a score table (" + why + "); it is kept as " + aside +
+  Say(err, table + " is not a score table (" + why + "); it is kept as " + folder.PathOf(*aside) +
                " and a new table starts");
-  return Found::Games;
+  return Found::Fresh;
 }
 
-unsigned demosNamed = 0;
-
-// New files that a game killed while writing left behind: under the lock no other is being
-// written, so every one there is stale.
-void RemoveStale(const std::string& folder) {
-  std::error_code failed;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, failed)) {
-    const std::string name = entry.path().filename();
-    if (name.find(".new-") != std::string::npos) std::filesystem::remove(entry.path(), failed);
+// A name of the form the game gives its demos: the end time, then random digits (or, from
+// earlier games, the process and a count).
+bool IsGameDemoName(std::string_view name) {
+  constexpr std::string_view stamp = "ddddddddTddddddZ-";
+  constexpr std::string_view suffix = ".kvdemo";
+  if (name.size() <= stamp.size() + suffix.size()) return false;
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    if (stamp[i] == 'd' ? (name[i] < '0' || name[i] > '9') : name[i] != stamp[i]) return false;
   }
+  if (name.substr(name.size() - suffix.size()) != suffix) return false;
+  const std::string_view middle =
+      name.substr(stamp.size(), name.size() - stamp.size() - suffix.size());
+  return std::all_of(middle.begin(), middle.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-';
+  });
+}
+
+// Under the lock: the new files that killed games left, and the demos of games that no table
+// line names (a game killed between its demo and its table), once a minute old.
+void RemoveLeftovers(const platform::KeptFolder& folder, const platform::KeptFolder& demos,
+                     const std::vector<Game>* games) {
+  platform::RemoveLeftovers(folder);
+  platform::RemoveLeftovers(demos);
+  if (games == nullptr) return;  // which demos the table names is not known
+  std::set<std::string> named;
+  for (const Game& g : *games) named.insert(g.demo);
+  for (const std::string& name : platform::RegularFiles(demos)) {
+    if (IsGameDemoName(name) && named.count(name) == 0)
+      platform::RemoveIfOlder(demos, name, kOrphanSeconds);
+  }
+}
+
+std::string DemoName(std::time_t now) {
+  char stamp[32];
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  return std::string(stamp) + "-" + platform::RandomHex(8) + ".kvdemo";
+}
+
+// A name as it may be shown on a terminal: anything but printable ASCII as \xHH.
+std::string Shown(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F && c != '\\') {
+      out += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+      out += escaped;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -137,15 +231,15 @@ TableRead ParseTable(std::string_view text, std::vector<Game>& games, std::strin
     if (first.substr(0, kVersionLine.size()) == kVersionLine) {
       int version = 0;
       if (ReadNumber(first.substr(kVersionLine.size()), 2, 1 << 30, version)) {
-        why = "version " + std::to_string(version);
+        why = Format(CommandText("version %d"), version);
         return TableRead::Newer;
       }
     }
-    why = "line 1 is not \"" + std::string(kFirstLine) + "\"";
+    why = Format(CommandText("line 1 is not \"%s\""), std::string(kFirstLine).c_str());
     return TableRead::Damaged;
   }
   if (firstEnd == std::string_view::npos) {
-    why = "line 1 does not end";
+    why = CommandText("line 1 does not end");
     return TableRead::Damaged;
   }
   std::string_view rest = text.substr(firstEnd + 1);
@@ -153,7 +247,7 @@ TableRead ParseTable(std::string_view text, std::vector<Game>& games, std::strin
     const std::size_t end = rest.find('\n');
     Game game;
     if (end == std::string_view::npos || !ReadLine(rest.substr(0, end), game)) {
-      why = "line " + std::to_string(line) + " is not a game";
+      why = Format(CommandText("line %d is not a game"), line);
       games.clear();
       return TableRead::Damaged;
     }
@@ -203,34 +297,36 @@ std::string IsoTime(std::time_t when) {
   return text;
 }
 
-Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* err) {
+Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* err,
+                const platform::LockWait& wait) {
   Entry entry;
   entry.best = game.points;
   game.ended = IsoTime(now);
-  const std::string folder = platform::DataFolder();
-  const std::string demos = folder + "/demos";
-  std::string error;
-  if (folder.empty()) {
+  const std::string path = platform::DataFolder();
+  if (path.empty()) {
     Say(err, "scores are not kept: neither XDG_DATA_HOME nor HOME names an absolute folder");
     return entry;
   }
-  if (!platform::MakeFolders(demos, error)) {
-    Say(err, "scores are not kept: " + error);
+  Result<platform::KeptFolder> folder = platform::KeptFolder::Open(path);
+  if (!folder) {
+    Say(err, "scores are not kept: " + folder.error());
     return entry;
   }
-  const std::string table = Join(folder, "scores.tsv");
-  const int lock = platform::Lock(Join(folder, "scores.lock"), error);
-  if (lock < 0) {
-    Say(err, "scores are not kept: " + error);
+  Result<platform::KeptFolder> demos = folder->Inside(kDemos);
+  if (!demos) {
+    Say(err, "scores are not kept: " + demos.error());
     return entry;
   }
-  RemoveStale(folder);
-  RemoveStale(demos);
+  const Result<platform::KeptLock> lock = platform::KeptLock::Take(*folder, kLock, wait);
+  if (!lock) {
+    Say(err, "scores are not kept: " + lock.error());
+    return entry;
+  }
   std::vector<Game> games;
-  if (Load(table, games, err, true) == Found::Refused) {
-    platform::Unlock(lock);
-    return entry;
-  }
+  const Found found = Load(*folder, games, err, true);
+  // Which demos a damaged table named is not known: none is taken for an orphan then.
+  RemoveLeftovers(*folder, *demos, found == Found::Games ? &games : nullptr);
+  if (found == Found::Refused || found == Found::Link) return entry;
   bool anyAtSpeed = false;
   std::int32_t bestBefore = 0;
   for (const Game& g : games) {
@@ -242,33 +338,40 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
   entry.best = entry.record ? game.points : bestBefore;
 
   // The demo goes in first, under a name of its own, so the table never names a missing one.
-  char stamp[32];
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  game.demo = std::string(stamp) + "-" + std::to_string(getpid()) + "-" +
-              std::to_string(++demosNamed) + ".kvdemo";
   bool kept = false;
   std::vector<Game> trial = games;
   Merge(trial, game, kept);
-  if (!kept) {
-    game.demo = "-";
-  } else if (!platform::ReplaceFile(Join(demos, game.demo), demo, error)) {
-    Say(err, "the game's demo is not kept: " + error);
-    game.demo = "-";
+  game.demo = "-";
+  std::string demoFailed;
+  if (kept) {
+    const Result<platform::Kept> put = platform::PutNew(
+        *demos, [now] { return DemoName(now); }, demo);
+    if (put) {
+      game.demo = put->name;
+    } else {
+      demoFailed = put.error();
+    }
   }
   const std::vector<Game> off = Merge(games, game, kept);
-  if (!platform::ReplaceFile(table, FormatTable(games), error)) {
-    Say(err, "scores are not kept: " + error);
-    if (game.demo != "-") unlink(Join(demos, game.demo).c_str());
-    platform::Unlock(lock);
+  const Result<platform::Kept> replaced =
+      platform::ReplaceKept(*folder, kTable, FormatTable(games));
+  if (!replaced) {
+    // One line: the table's failure says all (on a full disk the demo's would say the same).
+    Say(err, "scores are not kept: " + replaced.error());
+    if (game.demo != "-") platform::RemoveIfOlder(*demos, game.demo, 0);
+    return entry;
+  }
+  entry.tableKept = true;
+  if (!demoFailed.empty()) Say(err, "the game's demo is not kept: " + demoFailed);
+  if (!replaced->unsynced.empty()) {
+    // The new table is in place, yet a power cut may still bring the old one back, which names
+    // the demos that fell off: they stay until a later game's clean-up.
+    Say(err, "scores are kept, but perhaps not yet on disk (" + replaced->unsynced + ")");
     return entry;
   }
   for (const Game& g : off) {
-    if (g.demo != "-") unlink(Join(demos, g.demo).c_str());
+    if (g.demo != "-") platform::RemoveIfOlder(*demos, g.demo, 0);
   }
-  platform::Unlock(lock);
-  entry.tableKept = true;
   return entry;
 }
 
@@ -282,18 +385,31 @@ std::string LostTitle(std::int32_t points, const Entry& entry) {
 }
 
 int PrintTable(std::FILE* out, std::FILE* err) {
-  const std::string folder = platform::DataFolder();
-  if (folder.empty()) {
+  const std::string path = platform::DataFolder();
+  if (path.empty()) {
     Say(err, "no score table: neither XDG_DATA_HOME nor HOME names an absolute folder");
     return 1;
   }
-  const std::string table = Join(folder, "scores.tsv");
-  std::vector<Game> games;
-  if (Load(table, games, err, false) == Found::Refused) return 1;
-  if (games.empty()) {
-    std::fprintf(out, "No games in the score table yet (%s).\n", table.c_str());
-    return 0;
+  const std::string table = path + "/" + kTable;
+  struct stat there {};
+  if (stat(path.c_str(), &there) != 0 && errno == ENOENT) {
+    // Nothing kept yet: the listing makes no folder.
+    std::fprintf(out, "No games in the score table yet (%s).\n", Shown(table).c_str());
+    return std::fflush(out) == 0 ? 0 : 1;
   }
+  Result<platform::KeptFolder> folder = platform::KeptFolder::Open(path);
+  if (!folder) {
+    Say(err, "no score table: " + folder.error());
+    return 1;
+  }
+  std::vector<Game> games;
+  if (Load(*folder, games, err, false) == Found::Refused) return 1;
+  if (games.empty()) {
+    std::fprintf(out, "No games in the score table yet (%s).\n", Shown(table).c_str());
+    return std::fflush(out) == 0 ? 0 : 1;
+  }
+  // The demos folder, to say which demos are missing; not made here.
+  const int demosFd = openat(folder->fd(), kDemos, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   std::stable_sort(games.begin(), games.end(), [](const Game& a, const Game& b) {
     if (a.speed != b.speed) return a.speed > b.speed;
     return Better(a, b);
@@ -302,10 +418,13 @@ int PrintTable(std::FILE* out, std::FILE* err) {
   for (std::size_t i = 0; i < games.size(); ++i) {
     const Game& g = games[i];
     if (i == 0 || g.speed != games[i - 1].speed) {
-      std::fprintf(out, "%sBest games at speed %d%%: place, points, level, ended, speed, demo\n",
-                   i == 0 ? "" : "\n", g.speed);
+      std::fputs(i == 0 ? "" : "\n", out);
+      std::fprintf(
+          out, CommandText("Best games at speed %d%%: place, points, level, ended, speed, demo\n"),
+          g.speed);
       place = 0;
     }
+    if (++place > kKeptPerSpeed) continue;
     std::tm utc{};
     strptime(g.ended.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
     const std::time_t when = timegm(&utc);
@@ -313,10 +432,18 @@ int PrintTable(std::FILE* out, std::FILE* err) {
     localtime_r(&when, &local);
     char shown[32];
     std::strftime(shown, sizeof shown, "%Y-%m-%d %H:%M:%S", &local);
-    const std::string demo = g.demo == "-" ? "-" : Join(folder, "demos/" + g.demo);
-    std::fprintf(out, "%2d. %6d points  level %-3d  %s  speed %3d%%  %s\n", ++place, g.points,
+    std::string demo = "-";
+    if (g.demo != "-") {
+      struct stat info {};
+      const bool there = demosFd >= 0 &&
+                         fstatat(demosFd, g.demo.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(info.st_mode);
+      demo = Shown(path + "/" + kDemos + "/" + g.demo) + (there ? "" : " (missing)");
+    }
+    std::fprintf(out, "%2d. %6d points  level %-3d  %s  speed %3d%%  %s\n", place, g.points,
                  g.level, shown, g.speed, demo.c_str());
   }
+  if (demosFd >= 0) close(demosFd);
   return std::fflush(out) == 0 ? 0 : 1;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keep.h"
+
 namespace kv::scores {
 
 constexpr int kKeptPerSpeed = 10;
@@ -46,7 +48,13 @@ struct Entry {
 
 // Enters a lost game in the table at $XDG_DATA_HOME/kiuvola2004/scores.tsv, under its lock, with
 // its demo in demos/ beside it while it stays. What went wrong goes to err, one line each.
-Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* err);
+//
+// Called once the tick that lost the game has run, by the code above the rules: it may wait up
+// to two seconds for the lock that another game holds, and then calls wait every 10 ms or so,
+// where the caller keeps its window answering. wait answers false (the player closed the
+// window, say) to give up at once: one line, and nothing kept.
+Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* err,
+                const platform::LockWait& wait = {});
 
 // "Kiuvola 2004 – peli päättyi: N pistettä, ..." for the game's points and what its entry made.
 std::string LostTitle(std::int32_t points, const Entry& entry);

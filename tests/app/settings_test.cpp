@@ -2,20 +2,31 @@
 // written back with the player's lines kept, an unreadable file set aside.
 #include "app/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "fakes/fake_files.h"
 #include "support/fixtures.h"
 
 namespace kv::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What storing said: its note (empty when all went well), or "failed: " and why.
+std::string Said(const Result<std::string>& stored) {
+  return stored ? *stored : "failed: " + stored.error();
+}
 
 class SettingsOnDisk : public testing::Test {
  protected:
@@ -79,15 +90,15 @@ TEST_F(SettingsOnDisk, LoadingUsesTheGoodLinesAndNamesTheBadOnesByFileAndLine) {
 }
 
 TEST_F(SettingsOnDisk, StoringMakesTheFileThenChangesOnlyItsOwnLine) {
-  EXPECT_EQ(StoreSetting(path_, "fullscreen", "true"), "");
+  EXPECT_EQ(Said(StoreSetting(path_, "fullscreen", "true")), "");
   EXPECT_EQ(test::ReadFile(path_), "fullscreen=true\n");
   struct stat folder {};
   ASSERT_EQ(stat(fs::path(path_).parent_path().c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
   test::WriteFile(path_, "# my settings\nspeed = 50   # practice\nfullscreen=true\nodd line\n");
-  EXPECT_EQ(StoreSetting(path_, "fullscreen", "false"), "");
-  EXPECT_EQ(StoreSetting(path_, "mute", "true"), "");
+  EXPECT_EQ(Said(StoreSetting(path_, "fullscreen", "false")), "");
+  EXPECT_EQ(Said(StoreSetting(path_, "mute", "true")), "");
   EXPECT_EQ(test::ReadFile(path_),
             "# my settings\nspeed = 50   # practice\nfullscreen=false\nodd line\nmute=true\n");
   // Nothing else is left in the folder but the file and its lock.
@@ -104,7 +115,7 @@ TEST_F(SettingsOnDisk, AFileThatCannotBeReadIsSetAsideNotOverwritten) {
   fs::create_directories(fs::path(path_).parent_path());
   const std::string huge(100 * 1024, 'x');  // far beyond any settings file
   test::WriteFile(path_, huge);
-  EXPECT_EQ(StoreSetting(path_, "mute", "true"), "");
+  EXPECT_EQ(Said(StoreSetting(path_, "mute", "true")), "");
   EXPECT_EQ(test::ReadFile(path_), "mute=true\n");
   int aside = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path())) {
@@ -117,8 +128,74 @@ TEST_F(SettingsOnDisk, AFileThatCannotBeReadIsSetAsideNotOverwritten) {
 
   // Where the folder cannot be made, it says why and writes nothing.
   test::WriteFile(root_ + "/file", "");
-  const std::string error = StoreSetting(root_ + "/file/kiuvola2004/kiuvola2004.conf", "mute", "1");
-  EXPECT_NE(error, "");
+  const Result<std::string> failed =
+      StoreSetting(root_ + "/file/kiuvola2004/kiuvola2004.conf", "mute", "1");
+  EXPECT_FALSE(failed);
+  EXPECT_NE(failed.error(), "");
+}
+
+// Two games that change a setting at once: each reads the file under the lock, so neither change
+// is lost; the new file and the folder are synced.
+TEST_F(SettingsOnDisk, AChangeMadeWhileWaitingForTheLockIsKept) {
+  fs::create_directories(fs::path(path_).parent_path());
+  test::WriteFile(path_, "# mine\nspeed = 50\n");
+  fake::Files files;
+  // The other game holds the lock at the first try, and writes its change meanwhile.
+  files.flock = [&, first = true]() mutable {
+    if (!std::exchange(first, false)) return 0;
+    test::WriteFile(path_, "# mine\nspeed = 50\nmute=true\n");
+    return EWOULDBLOCK;
+  };
+  EXPECT_EQ(Said(StoreSetting(path_, "fullscreen", "true")), "");
+  EXPECT_EQ(test::ReadFile(path_), "# mine\nspeed = 50\nmute=true\nfullscreen=true\n");
+  EXPECT_EQ(files.fsyncsOfFiles, 1);
+  EXPECT_EQ(files.fsyncsOfFolders, 1);
+}
+
+// The settings file a link: read, never replaced. A read error: the file stays. Leftovers of a
+// killed write go; the file is the player's alone whatever the umask.
+TEST_F(SettingsOnDisk, TheFileIsNeverReplacedThroughALinkOrOnAReadError) {
+  const std::string folder = fs::path(path_).parent_path();
+  fs::create_directories(folder);
+  test::WriteFile(root_ + "/theirs.conf", "mute=false\n");
+  fs::create_symlink(root_ + "/theirs.conf", path_);
+  std::string error = Said(StoreSetting(path_, "mute", "true"));
+  EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(test::ReadFile(root_ + "/theirs.conf"), "mute=false\n");
+  Options options;
+  EXPECT_TRUE(LoadSettings(path_, options).empty());
+  fs::remove(path_);
+
+  test::WriteFile(path_, "speed=50\n");
+  {
+    fake::Files files;
+    files.openat = [](const std::string& name, int) {
+      return name == "kiuvola2004.conf" ? EIO : 0;
+    };
+    error = Said(StoreSetting(path_, "mute", "true"));
+    EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+  }
+  EXPECT_EQ(test::ReadFile(path_), "speed=50\n");
+
+  const std::string leftover = folder + "/.kiuvola2004-0123456789abcdef.new";
+  test::WriteFile(leftover, "half");
+  const timespec old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, leftover.c_str(), old, 0), 0);
+  const mode_t mask = umask(0);
+  error = Said(StoreSetting(path_, "mute", "true"));
+  umask(mask);
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // The folder not synced after the rename: the setting is kept, and the note says so.
+  fake::Files files;
+  files.fsync = [](bool isFolder) { return isFolder ? EIO : 0; };
+  error = Said(StoreSetting(path_, "mute", "false"));
+  EXPECT_EQ(error.rfind("kept, but perhaps not yet on disk", 0), 0u) << error;
+  EXPECT_EQ(test::ReadFile(path_), "speed=50\nmute=false\n");
 }
 
 }  // namespace

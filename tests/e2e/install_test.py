@@ -67,7 +67,7 @@ def check_layout(checks, prefix, what):
     desktop = os.path.join(prefix, "share", "applications", "fi.kiuvola.Kiuvola2004.desktop")
     if checks.that(os.path.isfile(desktop), "%s: no desktop entry" % what):
         entry = desktop_entry(desktop)
-        for key, value in (("Type", "Application"), ("Name", "Kiuvola 2004"), ("Exec", "kiuvola2004"),
+        for key, value in (("Type", "Application"), ("Name", "Kiuvola 2004"), ("Exec", "kiuvola2004 --paused"),
                            ("Icon", "kiuvola2004")):
             checks.that(entry.get(key) == value, "%s: desktop %s=%r, not %r" % (what, key, entry.get(key), value))
         checks.that("Game" in entry.get("Categories", "").split(";"), "%s: desktop entry not in Game" % what)
@@ -102,8 +102,14 @@ def install(root, checks):
             fixture_pictures(os.path.join(lib, "pics"))
             elsewhere = os.path.join(root, "elsewhere")
             os.makedirs(elsewhere, exist_ok=True)
-            # Started as the desktop entry does: by name, through PATH, from another folder.
+            # Started by name, through PATH, from another folder, as the desktop entry does, but
+            # with no option: it plays at once.
             path = os.path.join(prefix, "bin") + os.pathsep + x.env.get("PATH", "/usr/bin:/bin")
+            # In Finnish: the installed game finds its catalogues from its own folder.
+            finnish = dict(os.environ, PATH=path, LC_ALL="", LANGUAGE="", LANG="fi_FI.UTF-8")
+            said = subprocess.run(["kiuvola2004", "--help"], env=finnish, cwd=elsewhere, capture_output=True,
+                                  timeout=10).stdout.decode("utf-8", "replace")
+            checks.that(said.startswith("K\u00e4ytt\u00f6: kiuvola2004 "), "%s: --help in Finnish: %r" % (what, said[:40]))
             g = Game(x, None, root, executable="kiuvola2004", cwd=elsewhere, extra_env={"PATH": path})
             try:
                 g.start()

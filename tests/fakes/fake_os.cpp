@@ -37,6 +37,8 @@ void SetProgramNames(std::string_view program, std::string_view title) {
 }
 
 const std::string& ProgramFolder() { return os.programFolder; }
+void CatchStopSignals() {}
+int StopSignal() { return os.stopSignal; }
 float TimeOfDay() { return os.timeOfDay; }
 Millis MonotonicMillis() { return os.monotonic; }
 
@@ -125,6 +127,7 @@ void ShowPanel(const Image* panel, const Rect& at) {
   os.panelAt = panel != nullptr ? at : Rect{};
 }
 Event WaitEvent(TimerId) { return Event{EventKind::Close}; }
+bool QuitAsked() { return os.quitAsked; }
 void DropTakenTick() {}
 
 }  // namespace kv::platform

@@ -50,6 +50,8 @@ struct Os {
   platform::Rect panelAt;
   std::string title;                     // the last title the window was given
   std::string programName, reportTitle;  // the failure report's names, as given
+  bool quitAsked = false;                // QuitAsked's answer
+  int stopSignal = 0;                    // StopSignal's answer
 };
 
 extern Os os;

@@ -44,9 +44,15 @@ FILES = {
     "usr/share/icons/hicolor/48x48/apps/%s.png" % ICON: 0o644,
     "usr/share/icons/hicolor/256x256/apps/%s.png" % ICON: 0o644,
     "usr/share/man/man6/kiuvola2004.6.gz": 0o644,
+    "usr/share/man/fi/man6/kiuvola2004.6.gz": 0o644,
     "usr/share/doc/kiuvola2004/copyright": 0o644,
     "usr/share/doc/kiuvola2004/changelog.Debian.gz": 0o644,
 }
+# The catalogues of both kinds of text, each in both languages: a translation and its source
+# language's own.
+for language in ("en", "fi"):
+    for domain in ("kiuvola2004", "kiuvola2004-game"):
+        FILES["usr/share/locale/%s/LC_MESSAGES/%s.mo" % (language, domain)] = 0o644
 # The pictures and sounds: whatever the project ships, each once.
 for folder in ("pics", "sounds"):
     for name in sorted(os.listdir(os.path.join(SOURCE, "assets", folder))) if SOURCE else []:
@@ -250,7 +256,10 @@ def metadata(root, checks):
     checks.that(component.findtext("launchable") == APP_ID + ".desktop", "metainfo launchable")
     checks.that(component.findtext("icon") == entry.get("Icon") == ICON, "icons: metainfo %r, desktop %r"
                 % (component.findtext("icon"), entry.get("Icon")))
-    checks.that(component.findtext("provides/binary") == entry.get("Exec") == NAME, "metainfo's binary, Exec")
+    checks.that(component.findtext("provides/binary") == NAME, "metainfo's binary %r"
+                % component.findtext("provides/binary"))
+    # Started from the desktop, the game waits, paused, for the player to read its keys.
+    checks.that(entry.get("Exec") == NAME + " --paused", "desktop Exec %r" % entry.get("Exec"))
     checks.that(component.findtext("requires/control") == "keyboard", "metainfo: keyboard is not required")
     checks.that(component.find("content_rating[@type='oars-1.1']") is not None, "metainfo: no OARS rating")
     release = component.find("releases/release")
@@ -270,11 +279,20 @@ def metadata(root, checks):
     # The practice pace, offered by menus and docks as the entry's one action.
     checks.that(entry.get("Actions") == "practice;", "desktop Actions %r" % entry.get("Actions"))
     practice = groups.get("Desktop Action practice", {})
-    checks.that(practice.get("Name") == "Harjoittele (puolinopeus)", "the practice action's Name %r"
-                % practice.get("Name"))
-    checks.that(practice.get("Exec") == NAME + " --speed 50", "the practice action's Exec %r"
+    checks.that((practice.get("Name"), practice.get("Name[fi]")) == ("Practice (half speed)", "Harjoittele (puolinopeus)"),
+                "the practice action's Name %r, Name[fi] %r" % (practice.get("Name"), practice.get("Name[fi]")))
+    checks.that(practice.get("Exec") == NAME + " --paused --speed 50", "the practice action's Exec %r"
                 % practice.get("Exec"))
     checks.that(set(groups) == {"Desktop Entry", "Desktop Action practice"}, "desktop groups %r" % sorted(groups))
+    # Every text that a desktop shows, in Finnish as well as in English.
+    for group, keys in (("Desktop Entry", ("GenericName", "Comment", "Keywords")),
+                        ("Desktop Action practice", ("Name",))):
+        for key in keys:
+            checks.that(groups.get(group, {}).get(key) and groups.get(group, {}).get(key + "[fi]"),
+                        "the desktop entry's %s has no %s in both languages" % (group, key))
+    for element in ("summary", "description/p", "developer_name", "releases/release/description/p"):
+        languages = {e.get("{http://www.w3.org/XML/1998/namespace}lang") for e in component.findall(element)}
+        checks.that(languages == {None, "fi"}, "metainfo's %s in %s" % (element, languages))
 
     # The manual page: clean under groff's warnings, and it names every option --help gives.
     page = os.path.join(root, "kiuvola2004.6")
@@ -301,6 +319,30 @@ def metadata(root, checks):
         checks.that(word in text, "the manual page lacks %s" % word)
     for status in ("0", "1", "2"):
         checks.that(re.search(r"EXIT STATUS.*? %s [A-Z].*? ENVIRONMENT" % status, text), "the manual page lacks status %s" % status)
+    checks.that(" LANGUAGE, LC_ALL, LC_MESSAGES, LANG " in text, "the manual page lacks the language's variables")
+
+    # The Finnish manual page: as clean, with the same options, keys, variables and files.
+    finnish = os.path.join(share, "man", "fi", "man6", "kiuvola2004.6.gz")
+    page = os.path.join(root, "kiuvola2004.fi.6")
+    with open(page, "w", encoding="utf-8") as f:
+        f.write(gzip_text(finnish, checks, "the Finnish manual page"))
+    result = run("groff", "-k", "-man", "-ww", "-z", page)
+    checks.that(result.returncode == 0 and not result.stderr, "groff -ww, the Finnish page: %s" % result.stderr)
+    result = run("man", "--warnings", "-l", finnish, env=env)
+    checks.that(result.returncode == 0 and not result.stderr, "man -l, the Finnish page: %s" % result.stderr)
+    fi_text = re.sub(r".\x08", "", result.stdout)
+    fi_text = re.sub(r"\s+", " ", fi_text.replace("\u2010", "-").replace("\u2212", "-"))
+    for heading in ("NIMI", "YLEISKATSAUS", "KUVAUS", "VALITSIMET", "N\u00c4PP\u00c4IMET", "PALUUARVO",
+                    "YMP\u00c4RIST\u00d6", "TIEDOSTOT"):
+        checks.that(" %s " % heading in fi_text, "the Finnish manual page has no %s" % heading)
+    for word in options + ["Space", "Escape", "F2", "Pause", "F11", "Alt+Enter", "Ctrl+Q", "-h", "-V", "Tauko",
+                           "LANGUAGE", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "kiuvola2004.conf", "pause-unfocused",
+                           "DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "/usr/lib/kiuvola2004/pics/",
+                           "/usr/lib/kiuvola2004/sounds/", "/usr/lib/kiuvola2004/icon/"]:
+        checks.that(word in fi_text, "the Finnish manual page lacks %s" % word)
+    for status in ("0", "1", "2"):
+        checks.that(re.search(r"PALUUARVO.*? %s [A-Z\u00c4\u00d6].*? YMP\u00c4RIST\u00d6" % status, fi_text),
+                    "the Finnish manual page lacks status %s" % status)
 
 
 def lintian(root, checks):
@@ -365,6 +407,18 @@ def unpacked(root, checks):
         checks.that(result.returncode == status and result.stdout == out and re.fullmatch(err, result.stderr),
                     "kiuvola2004 %s: %d %r %r" % (" ".join(args), result.returncode, result.stdout, result.stderr))
 
+    # In the player's language: the installed game finds its catalogues from its own folder.
+    for language, help_starts, error in (
+            ("fi_FI.UTF-8", "K\u00e4ytt\u00f6: kiuvola2004 ", "kiuvola2004: valitsimen '--scale' arvon "),
+            ("en_US.UTF-8", "Usage: kiuvola2004 ", "kiuvola2004: option '--scale' must be ")):
+        in_language = dict(env, LANG=language, LC_ALL="", LANGUAGE="")
+        result = run(NAME, "--help", env=in_language, cwd=elsewhere, timeout=10)
+        checks.that(result.returncode == 0 and result.stdout.startswith(help_starts),
+                    "--help under %s: %r" % (language, result.stdout[:60]))
+        result = run(NAME, "--scale=9", env=in_language, cwd=elsewhere, timeout=10)
+        checks.that(result.returncode == 2 and result.stderr.startswith(error),
+                    "--scale=9 under %s: %r" % (language, result.stderr))
+
     log = open(os.path.join(root, "xvfb.log"), "wb")
     server, display = xvfb.start(stderr=log, extra=("-fp", "built-ins"), preexec_fn=_die_with_parent)
     env["DISPLAY"] = display
@@ -373,7 +427,8 @@ def unpacked(root, checks):
     stderr = open(os.path.join(root, "game.stderr"), "w+")
     game = None
     try:
-        # Started as the desktop entry starts it: by name, through PATH, from another folder.
+        # Started as a shell starts it: by name, through PATH, from another folder, with no option:
+        # it plays at once.
         game = subprocess.Popen([NAME], env=env, cwd=elsewhere, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=stderr, preexec_fn=_die_with_parent)
         window = None

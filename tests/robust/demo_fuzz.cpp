@@ -1,6 +1,10 @@
 // The demo reader against arbitrary bytes: every input is refused with one line that says why,
 // or read as a header and whole events that, written again, give back the input up to where the
 // reader stopped, and stopped only where it says, without a crash, a sanitizer report or a hang.
+// Read as a file as it plays, in pieces, it gives the same.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,11 +23,46 @@ namespace {
 
 }  // namespace
 
+// The input as a file, read as a replay reads it: the same refusal, or the same events and cut.
+void Streamed(const std::uint8_t* data, std::size_t size, bool parsed,
+              const kv::platform::Demo& demo, const std::string& error) {
+  using namespace kv::platform;
+  const int fd = memfd_create("demo", MFD_CLOEXEC);
+  if (fd < 0) return;
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t wrote = write(fd, data + done, size - done);
+    if (wrote <= 0) {
+      close(fd);
+      return;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  kv::Result<DemoFile> file = DemoFile::Open("/proc/self/fd/" + std::to_string(fd));
+  close(fd);
+  if (file.ok() != parsed) Wrong("read as a file, refused otherwise");
+  if (!parsed) {
+    if (file.error() != error) Wrong("refused as a file for another reason");
+    return;
+  }
+  if (file->ticks() != demo.ticks || file->cut() != demo.cut) Wrong("another cut as a file");
+  std::size_t n = 0;
+  while (const std::optional<DemoEvent> event = file->Next()) {
+    if (n >= demo.events.size() || event->kind != demo.events[n].kind ||
+        event->keys != demo.events[n].keys ||
+        std::memcmp(&event->seed, &demo.events[n].seed, sizeof event->seed) != 0)
+      Wrong("other events as a file");
+    ++n;
+  }
+  if (n != demo.events.size()) Wrong("fewer events as a file");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kv::platform;
   Demo demo;
   std::string error;
-  if (!ParseDemo(data, size, demo, error)) {
+  const bool parsed = ParseDemo(data, size, demo, error);
+  Streamed(data, size, parsed, demo, error);
+  if (!parsed) {
     if (error.empty() || error.find('\n') != std::string::npos) Wrong("a refusal without one line");
     if (!demo.events.empty()) Wrong("events from a refused demo");
     return 0;

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""The built game's command line in the player's language: --help, a line on stderr and --scores
+in Finnish and in English, the timed replay's figures under a Finnish locale, a title beyond ASCII
+under the C locale, and a copy of the game without its catalogues, which speaks its source
+languages. Run with one case name; see CASES
+at the end."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402
+from desktop import Checks, Failed  # noqa: E402
+
+GAME = os.environ.get("KIUVOLA_GAME", "")
+SOURCE = os.environ.get("KIUVOLA_SOURCE_DIR", "")
+
+# The variables that choose a language, all cleared before each run.
+LANGUAGE_VARIABLES = ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LC_NUMERIC", "LANG")
+
+
+def run(root, *args, game=None, **variables):
+    env = {k: v for k, v in os.environ.items() if k not in LANGUAGE_VARIABLES}
+    env.update(XDG_DATA_HOME=os.path.join(root, "data"), XDG_CONFIG_HOME=os.path.join(root, "config"),
+               SDL_AUDIODRIVER="dummy")
+    env.update(variables)
+    done = subprocess.run([game or GAME, *args], env=env, cwd=root, capture_output=True,
+                          stdin=subprocess.DEVNULL, timeout=60)
+    return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
+
+
+def english_help():
+    """--help's English, as app/options.cpp writes it."""
+    with open(os.path.join(SOURCE, "app", "options.cpp"), encoding="utf-8") as f:
+        source = f.read()
+    literal = re.search(r"kHelp = language::CommandMark\(\n(.*?)\);", source, re.S).group(1)
+    return "".join(eval(line.strip()) for line in literal.splitlines() if line.strip())
+
+
+def options_of(text):
+    return re.findall(r"^\s+(?:-[a-zA-Z], )?(--[a-z-]+)", text, re.M)
+
+
+def help(root, checks):
+    english = english_help()
+    for variables in ({"LANG": "C"}, {"LANG": "en_US.UTF-8"}, {"LANG": "C", "LANGUAGE": "fi"}, {}):
+        status, out, err = run(root, "--help", **variables)
+        checks.that(status == 0 and out == english and err == "",
+                    "--help under %s is not the English: %s %r" % (variables, status, out[:80]))
+    for variables in ({"LANG": "fi_FI.UTF-8"}, {"LANG": "en_US.UTF-8", "LANGUAGE": "fi:en"}):
+        status, out, err = run(root, "--help", **variables)
+        checks.that(status == 0 and out.startswith("K\u00e4ytt\u00f6: kiuvola2004 [VALITSIN]...\n"),
+                    "--help under %s is not the Finnish: %s %r" % (variables, status, out[:80]))
+        # Every option and every key that the English names.
+        checks.that(options_of(out) == options_of(english), "the Finnish --help's options: %s" % options_of(out))
+        for key in ("V\u00e4lily\u00f6nti", "Escape", "F2", "P tai Pause", "F11, Alt+Enter", "Ctrl+Q"):
+            checks.that(key in out, "the Finnish --help lacks %s" % key)
+
+
+def stderr_line(root, checks):
+    # A bad option, and a settings file's bad line, each one line.
+    os.makedirs(os.path.join(root, "config", "kiuvola2004"))
+    with open(os.path.join(root, "config", "kiuvola2004", "kiuvola2004.conf"), "w") as f:
+        f.write("mute=maybe\n")
+    settings = os.path.join(root, "config", "kiuvola2004", "kiuvola2004.conf")
+    for variables, option, setting in (
+            ({"LANG": "fi_FI.UTF-8"},
+             "kiuvola2004: valitsimen '--scale' arvon pit\u00e4\u00e4 olla v\u00e4lilt\u00e4 1\u20134, "
+             "ei '9'; kokeile 'kiuvola2004 --help'\n",
+             "kiuvola2004: %s:1: 'mute' vaatii arvon true tai false, ei 'maybe'\n" % settings),
+            ({"LANG": "en_US.UTF-8"},
+             "kiuvola2004: option '--scale' must be from 1 to 4, not '9'; try 'kiuvola2004 --help'\n",
+             "kiuvola2004: %s:1: 'mute' wants true or false, not 'maybe'\n" % settings)):
+        status, out, err = run(root, "--scale=9", **variables)
+        checks.that(status == 2 and out == "" and err == option,
+                    "--scale=9 under %s: %s %r" % (variables, status, err))
+        # --play of no file: the settings file is read first, and its line comes before the file's.
+        status, out, err = run(root, "--play", os.path.join(root, "none.kvdemo"), **variables)
+        checks.that(status == 2 and err.startswith(setting),
+                    "the settings file's line under %s: %s %r" % (variables, status, err))
+
+
+def scores(root, checks):
+    for variables, said in (({"LANG": "fi_FI.UTF-8"}, "Tulostaulukossa ei ole viel\u00e4 pelej\u00e4 (%s).\n"),
+                            ({"LANG": "en_US.UTF-8"}, "No games in the score table yet (%s).\n"),
+                            ({"LANG": "C"}, "No games in the score table yet (%s).\n")):
+        status, out, err = run(root, "--scores", **variables)
+        table = os.path.join(root, "data", "kiuvola2004", "scores.tsv")
+        checks.that(status == 0 and out == said % table and err == "",
+                    "--scores under %s: %s %r %r" % (variables, status, out, err))
+
+
+def timedemo(root, checks):
+    # The figures keep their decimal point where the locale's numbers have a comma.
+    server, display = xvfb.start()
+    try:
+        demo = os.path.join(SOURCE, "tests", "demos", "cold.kvdemo")
+        status, out, err = run(root, "--timedemo", demo, LANG="fi_FI.UTF-8", DISPLAY=display)
+        checks.that(status == 0 and re.fullmatch(
+            r"timedemo: \d+ ticks in \d+\.\d{3} s \(\d+ ticks/s, \d+\.\d \u00b5s a tick\)\n", out),
+            "--timedemo under fi_FI.UTF-8: %s %r %r" % (status, out, err))
+    finally:
+        xvfb.stop(server)
+
+
+def title(root, checks):
+    # A title beyond ASCII reaches the window system as its own UTF-8 bytes under every locale:
+    # the C locale's character type cannot carry its dash or its ä.
+    server, display = xvfb.start()
+    try:
+        for variables in ({"LC_ALL": "C"}, {"LANG": "fi_FI.UTF-8"}, {}):
+            env = {k: v for k, v in os.environ.items() if k not in LANGUAGE_VARIABLES}
+            env.update(variables, DISPLAY=display, SDL_AUDIODRIVER="dummy",
+                       XDG_DATA_HOME=os.path.join(root, "data"), XDG_CONFIG_HOME=os.path.join(root, "config"))
+            game = subprocess.Popen([GAME, "--paused", "--no-config"], env=env, cwd=root, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            try:
+                names = ""
+                deadline = time.monotonic() + 15
+                while time.monotonic() < deadline and game.poll() is None:
+                    found = subprocess.run(["xdotool", "search", "--pid", str(game.pid)], env=env,
+                                           capture_output=True, text=True).stdout.split()
+                    # Read in a UTF-8 locale of its own, so that xprop shows the letters as they are.
+                    names = "".join(subprocess.run(["xprop", "-id", w, "WM_NAME", "_NET_WM_NAME"],
+                                                   env=dict(env, LC_ALL="C.UTF-8"),
+                                                   capture_output=True).stdout.decode("utf-8", "replace")
+                                    for w in found)
+                    if "tauko" in names:
+                        break
+                    time.sleep(0.1)
+                paused = "Kiuvola 2004 \u2013 tauko (P)"
+                checks.that('_NET_WM_NAME(UTF8_STRING) = "%s"' % paused in names and
+                            'WM_NAME(UTF8_STRING) = "%s"' % paused in names,
+                            "the paused title under %s: %r" % (variables, names))
+            finally:
+                game.kill()
+                game.wait()
+    finally:
+        xvfb.stop(server)
+
+
+def no_catalogues(root, checks):
+    # The game alone in a folder: no locale/ beside it and no share/locale above it.
+    alone = os.path.join(root, "alone")
+    os.makedirs(alone)
+    shutil.copy2(GAME, alone)
+    game = os.path.join(alone, os.path.basename(GAME))
+    english = english_help()
+    for variables in ({"LANG": "fi_FI.UTF-8"}, {"LANG": "en_US.UTF-8", "LANGUAGE": "fi"}):
+        status, out, err = run(root, "--help", game=game, **variables)
+        checks.that(status == 0 and out == english, "--help without catalogues under %s: %r" % (variables, out[:80]))
+        status, out, err = run(root, "--scale=9", game=game, **variables)
+        checks.that(err.startswith("kiuvola2004: option '--scale' must be"),
+                    "a line without catalogues under %s: %r" % (variables, err))
+
+
+CASES = {"help": help, "stderr_line": stderr_line, "scores": scores, "timedemo": timedemo,
+         "title": title, "no_catalogues": no_catalogues}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
+        sys.exit("usage: command_test.py %s" % "|".join(CASES))
+    if not (GAME and SOURCE):
+        sys.exit("run through ctest: KIUVOLA_GAME and KIUVOLA_SOURCE_DIR come from the build")
+    checks = Checks()
+    with tempfile.TemporaryDirectory(prefix="kiuvola-language-") as scratch:
+        try:
+            CASES[sys.argv[1]](scratch, checks)
+            checks.done()
+        except (Failed, subprocess.SubprocessError, OSError, RuntimeError) as e:
+            print("FAIL: %s" % e)
+            sys.exit(1)
+    print("ok")
