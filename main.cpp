@@ -7,9 +7,9 @@
 #include "language/language.h"
 #include "platform/demofile.h"
 #include "platform/system.h"
+#include "play/demo.h"
 #include "play/play.h"
-#include "window/demo.h"
-#include "window/scores.h"
+#include "play/scores.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/system.h"
+#include "play/demo.h"
 #include "play/life.h"
+#include "play/scores.h"
 #include "play/texts.h"
-#include "window/demo.h"
-#include "window/scores.h"
 
 namespace kv::play {
 

@@ -18,7 +18,7 @@ namespace kv::play {
 using Keep = void (*)(const Setup& now);
 
 // A new run, everything as at a start: the window as the setup asks (not yet opened), live or
-// the replay that window/demo.h was given. keep, if any, is told of F11 and M.
+// the replay that play/demo.h was given. keep, if any, is told of F11 and M.
 void Start(const Setup& setup, Keep keep = nullptr);
 
 // Runs the event: the rules, then what the game's life makes of what they did (the first tick's

@@ -5,9 +5,9 @@
 #include "platform/system.h"
 #include "platform/timer.h"
 #include "platform/video.h"
+#include "play/demo.h"
 #include "play/life.h"
 #include "play/play.h"
-#include "window/demo.h"
 
 namespace kv::play {
 

@@ -13,9 +13,9 @@
 
 #include "game/harness.h"
 #include "game/score.h"
+#include "play/demo.h"
 #include "support/digest.h"
 #include "support/fixtures.h"
-#include "window/demo.h"
 
 #ifndef KIUVOLA_DEMOS_DIR
 #error "KIUVOLA_DEMOS_DIR comes from the build"

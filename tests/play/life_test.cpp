@@ -12,9 +12,9 @@
 #include "game/harness.h"
 #include "platform/demofile.h"
 #include "platform/keys.h"
+#include "play/demo.h"
 #include "play/play.h"
 #include "play/status.h"
-#include "window/demo.h"
 #include "window/fgame.h"
 
 namespace kv::test {
@@ -257,6 +257,26 @@ TEST_F(LifeTest, MWhilePausedAtRestPlaysNothing) {
   Send(EventKind::Pause);  // unmuted and going on: the held call is heard again
   play::Between();
   EXPECT_TRUE(fake::SoundHeard());
+}
+
+// A lost game's title: its total, then the best at its speed or a new record where the table took
+// the game, the points alone where it did not.
+TEST(Title, ALostGamesTitleTellsItsScore) {
+  const std::string lost = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: ";
+  play::Status status{.state = State::Lost, .points = 3, .total = 12};
+  EXPECT_EQ(play::TitleOf(status), lost + "12 pistett\u00e4 (F2: uusi peli)")
+      << "scores not kept: the points alone";
+  status.best = 80;
+  EXPECT_EQ(play::TitleOf(status), lost + "12 pistett\u00e4, paras 80 (F2: uusi peli)");
+  status.total = 100000;
+  status.best = 100000;
+  status.record = true;
+  EXPECT_EQ(play::TitleOf(status),
+            lost + "100000 pistett\u00e4, uusi enn\u00e4tys! (F2: uusi peli)");
+  status.muted = true;
+  EXPECT_EQ(
+      play::TitleOf(status),
+      lost + "100000 pistett\u00e4, uusi enn\u00e4tys! (F2: uusi peli) (\u00e4\u00e4net pois)");
 }
 
 // A run begun again in the same process opens its window again, with the title it starts with.

@@ -1,4 +1,4 @@
-#include "window/demo.h"
+#include "play/demo.h"
 
 #include <bit>
 #include <cstdint>
