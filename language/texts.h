@@ -14,6 +14,9 @@ namespace kv::texts {
 
 using language::GameMark;
 
+// The game's name, its plain title in play: the same in every language.
+inline constexpr const char* kTitle = "Kiuvola 2004";
+
 // ---- the window's titles ----------------------------------------------------------------------
 
 inline constexpr const char* kPausedTitle = GameMark("Kiuvola 2004 \u2013 tauko (P)");
@@ -37,6 +40,7 @@ inline constexpr const char* kMutedSuffix = GameMark(" (\u00e4\u00e4net pois)");
 
 // The headings.
 inline constexpr const char* kPaused = GameMark("Tauko");
+inline constexpr const char* kReplayPaused = GameMark("Tauko \u2013 toisto");
 inline constexpr const char* kGameOver = GameMark("Peli p\u00e4\u00e4ttyi");
 
 // The keys, as the start and pause panels list them: the key, and what it does.
@@ -52,6 +56,14 @@ inline constexpr Key kKeys[] = {
     {"S", GameMark("vihtoessa: pisteit\u00e4")},
     {"Esc", GameMark("lopeta, kun peli on k\u00e4ynniss\u00e4")},
     {"F2", GameMark("uusi peli")},
+    {"F11", GameMark("koko n\u00e4ytt\u00f6 ja takaisin")},
+    {"M", GameMark("\u00e4\u00e4net pois ja p\u00e4\u00e4lle")},
+    {"Ctrl+Q", GameMark("lopeta")},
+};
+
+// The keys that work in a replay, as its pause panel lists them.
+inline constexpr Key kReplayKeys[] = {
+    {"Esc", GameMark("lopeta toisto")},
     {"F11", GameMark("koko n\u00e4ytt\u00f6 ja takaisin")},
     {"M", GameMark("\u00e4\u00e4net pois ja p\u00e4\u00e4lle")},
     {"Ctrl+Q", GameMark("lopeta")},

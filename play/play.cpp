@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "game/score.h"
+#include "language/texts.h"
 #include "platform/demofile.h"
 #include "platform/input.h"
 #include "platform/sound.h"
@@ -13,7 +14,6 @@
 #include "play/demo.h"
 #include "play/life.h"
 #include "play/scores.h"
-#include "play/texts.h"
 
 namespace kv::play {
 
@@ -164,7 +164,7 @@ void Start(const Setup& setup, Keep keepChanges) {
   ticksRun = 0;
   replay::Reset();
   fGame::Configure({.program = kProgramName,
-                    .title = text::kTitle.data(),  // a literal: it ends in a null
+                    .title = texts::kTitle,
                     .appId = kAppId,
                     .scale = setup.scale,
                     .speed = setup.speed,

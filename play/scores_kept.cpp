@@ -1,6 +1,4 @@
 // The table on disk: a lost game entered under its lock with its demo, and --scores.
-#include "play/scores.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include "language/language.h"
 #include "platform/keep.h"
 #include "platform/result.h"
+#include "play/scores.h"
 
 namespace kv::scores {
 

@@ -2,7 +2,8 @@
 
 #include <span>
 
-#include "play/texts.h"
+#include "language/language.h"
+#include "language/texts.h"
 
 namespace kv::play {
 
@@ -11,81 +12,93 @@ namespace {
 using fGame::LineStyle;
 using fGame::PanelLine;
 
-std::string operator+(std::string a, std::string_view b) { return a.append(b); }
+using language::Format;
+using language::GameText;
 
-std::string_view CauseText(mGame::Loss cause) {
+const char* CauseText(mGame::Loss cause) {
   switch (cause) {
     case mGame::Loss::TooHot:
-      return text::kTooHot;
+      return texts::kTooHot;
     case mGame::Loss::TooCold:
-      return text::kTooCold;
+      return texts::kTooCold;
     case mGame::Loss::WaterOut:
-      return text::kWaterOut;
+      return texts::kOutOfWater;
   }
-  return text::kWaterOut;
+  return texts::kOutOfWater;
 }
 
-// "N pistettä", then the best at its speed or a new record, where the table took the game.
+// The game's total, then the best at its speed or a new record where the table took the game.
 std::string ScoreText(const Status& status) {
-  std::string out = std::to_string(status.total) + text::kPoints;
-  if (status.best) {
-    out = out + ", " +
-          (status.record ? std::string(text::kRecord)
-                         : std::string(text::kBest) + std::to_string(*status.best));
-  }
-  return out;
+  if (!status.best) return Format(GameText(texts::kScore), status.total);
+  if (status.record) return Format(GameText(texts::kScoreRecord), status.total);
+  return Format(GameText(texts::kScoreBest), status.total, *status.best);
+}
+
+std::string LostTitle(const Status& status) {
+  if (!status.best) return Format(GameText(texts::kLostTitlePoints), status.total);
+  if (status.record) return Format(GameText(texts::kLostTitleRecord), status.total);
+  return Format(GameText(texts::kLostTitleBest), status.total, *status.best);
+}
+
+void Keys(std::vector<PanelLine>& lines, std::span<const texts::Key> keys) {
+  for (const texts::Key& key : keys)
+    lines.push_back({LineStyle::Key, GameText(key.key), GameText(key.meaning)});
 }
 
 }  // namespace
 
 std::string TitleOf(const Status& status) {
-  std::string title(text::kTitle);
+  std::string title;
   switch (status.state) {
     case State::Paused:
     case State::Unfocused:
     case State::ReplayPaused:  // its panel says that it is the replay
-      title = title + text::kPaused;
+      title = GameText(texts::kPausedTitle);
       break;
     case State::Replaying:
-      title = title + text::kReplay;
+      title = GameText(texts::kReplayTitle);
       break;
     case State::ReplayEnded:
-      title = title + text::kReplayEnded;
+      title = GameText(texts::kReplayEndedTitle);
       break;
     case State::Lost:
-      title = title + text::kLost + ": " + ScoreText(status) + text::kNewGameAfter;
+      title = LostTitle(status);
       break;
     default:
+      title = texts::kTitle;
       break;
   }
-  return status.muted ? title + text::kMuted : title;
+  return status.muted ? title + GameText(texts::kMutedSuffix) : title;
 }
 
 std::vector<PanelLine> PanelOf(const Status& status) {
   std::vector<PanelLine> lines;
   if (Held(status.state)) {
     const bool replay = status.state == State::ReplayPaused;
-    lines.push_back({LineStyle::Heading,
-                     std::string(replay ? text::kReplayPauseHeading : text::kPauseHeading),
-                     {}});
-    for (const text::KeyText& key : replay ? std::span<const text::KeyText>(text::kReplayKeys)
-                                           : std::span<const text::KeyText>(text::kPlayKeys))
-      lines.push_back({LineStyle::Key, std::string(key.key), std::string(key.does)});
-    lines.push_back({LineStyle::Prompt, std::string(text::kGoOn), {}});
+    lines.push_back(
+        {LineStyle::Heading, GameText(replay ? texts::kReplayPaused : texts::kPaused), {}});
+    if (replay) {
+      Keys(lines, texts::kReplayKeys);
+    } else {
+      Keys(lines, texts::kKeys);
+    }
+    lines.push_back({LineStyle::Prompt, GameText(texts::kPressToResume), {}});
   } else if (status.cause && status.fullScreen &&
              (status.state == State::Lost || status.state == State::Replaying ||
               status.state == State::ReplayEnded)) {
-    lines.push_back({LineStyle::Heading, std::string(text::kLostHeading), {}});
-    lines.push_back({LineStyle::Cause, std::string(CauseText(*status.cause)), {}});
+    lines.push_back({LineStyle::Heading, GameText(texts::kGameOver), {}});
+    lines.push_back({LineStyle::Cause, GameText(CauseText(*status.cause)), {}});
     if (status.state == State::Lost) {
       // The game's total, named as such: the readout beside it shows the level's own points.
-      lines.push_back({LineStyle::Detail, std::string(text::kTotal) + ScoreText(status), {}});
-      lines.push_back({LineStyle::Prompt, std::string(text::kNewGame), {}});
+      lines.push_back({LineStyle::Detail,
+                       std::string(GameText(texts::kGameTotal)) + ": " + ScoreText(status),
+                       {}});
+      lines.push_back({LineStyle::Prompt, GameText(texts::kPressForNewGame), {}});
     }
   } else {
     return lines;
   }
-  if (status.muted) lines.push_back({LineStyle::Note, std::string(text::kSoundOff), {}});
+  if (status.muted) lines.push_back({LineStyle::Note, GameText(texts::kMuted), {}});
   return lines;
 }
 

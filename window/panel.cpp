@@ -74,12 +74,27 @@ int LineHeight(const Line& line) {
   return (box ? box->height : line.size * 4 / 3) + kLineGap;
 }
 
-// The lines on a dark panel with a light edge, centred on the display's 800 x 600.
+// How wide the line is drawn, from the panel's left edge to its end past the margin.
+int LineWidth(const Line& line) {
+  const std::optional<Rect> box = MeasureText(Pen(line), line.left);
+  if (line.right.empty()) return (box ? box->width : 0) + 2 * kMargin;
+  const std::optional<Rect> meaning =
+      MeasureText(Pen(Line{line.right, {}, line.size, 400, kDim, false}), line.right);
+  return kKeyColumn + (meaning ? meaning->width : 0) + kMargin;
+}
+
+// The lines on a dark panel with a light edge, centred on the display's 800 x 600: as wide as the
+// widest line needs, the usual width at least, and the display's at most.
 Panel Draw(const std::vector<Line>& lines) {
   int height = 2 * kMargin;
-  for (const Line& line : lines) height += LineHeight(line);
-  Surface panel = MakeSurface(kWidth, height, kBack);
-  for (int x = 0; x < kWidth; ++x) {
+  int width = kWidth;
+  for (const Line& line : lines) {
+    height += LineHeight(line);
+    width = std::max(width, LineWidth(line));
+  }
+  width = std::min(width, kClientWidth - 2 * kShowEdge);
+  Surface panel = MakeSurface(width, height, kBack);
+  for (int x = 0; x < width; ++x) {
     for (int ring = 0; ring < 2; ++ring) {
       panel.image.At(x, ring) = ToPixel(kEdge);
       panel.image.At(x, height - 1 - ring) = ToPixel(kEdge);
@@ -88,7 +103,7 @@ Panel Draw(const std::vector<Line>& lines) {
   for (int y = 0; y < height; ++y) {
     for (int ring = 0; ring < 2; ++ring) {
       panel.image.At(ring, y) = ToPixel(kEdge);
-      panel.image.At(kWidth - 1 - ring, y) = ToPixel(kEdge);
+      panel.image.At(width - 1 - ring, y) = ToPixel(kEdge);
     }
   }
   int y = kMargin;
@@ -97,7 +112,7 @@ Panel Draw(const std::vector<Line>& lines) {
     int x = kMargin;
     if (line.centred) {
       const std::optional<Rect> box = MeasureText(pen, line.left);
-      x = box ? std::max(kMargin, (kWidth - box->width) / 2) : kMargin;
+      x = box ? std::max(kMargin, (width - box->width) / 2) : kMargin;
     }
     pen.currentX = x;
     pen.currentY = y;
@@ -111,7 +126,7 @@ Panel Draw(const std::vector<Line>& lines) {
     y += LineHeight(line);
   }
   return Panel{std::move(panel.image),
-               Rect{(kClientWidth - kWidth) / 2, (kClientHeight - height) / 2, kWidth, height}};
+               Rect{(kClientWidth - width) / 2, (kClientHeight - height) / 2, width, height}};
 }
 
 }  // namespace

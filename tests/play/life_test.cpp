@@ -226,7 +226,8 @@ TEST_F(LifeTest, TheLossPanelNamesItsCauseAndTheTotal) {
     const std::vector<std::string> lines = Texts(play::PanelOf(play::StatusNow()));
     const std::string total = std::to_string(72 + level);
     EXPECT_TRUE(Has(lines, c.cause));
-    EXPECT_TRUE(Has(lines, "Yhteens\u00e4 " + total + " pistett\u00e4, uusi enn\u00e4tys!"));
+    EXPECT_TRUE(
+        Has(lines, "Pelin pisteet yhteens\u00e4: " + total + " pistett\u00e4, uusi enn\u00e4tys!"));
     EXPECT_EQ(fake::os.title, kTitle + " \u2013 peli p\u00e4\u00e4ttyi: " + total +
                                   " pistett\u00e4, uusi enn\u00e4tys! (F2: uusi peli)");
     EXPECT_FALSE(fake::os.panel.Empty());
