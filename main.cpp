@@ -34,8 +34,9 @@ void KeepChanges(const kv::play::Setup& now) {
     const kv::Result<std::string> stored =
         kv::app::StoreSetting(settingsFile, name, changed.*option.flag ? "true" : "false");
     if (!stored) {
-      std::fprintf(stderr, "kiuvola2004: cannot keep the setting '%s': %s\n", name.c_str(),
-                   stored.error().c_str());
+      std::fprintf(stderr,
+                   kv::language::CommandText("kiuvola2004: cannot keep the setting '%s': %s\n"),
+                   name.c_str(), stored.error().c_str());
     } else if (!stored->empty()) {
       std::fprintf(stderr, "kiuvola2004: the setting '%s' is %s\n", name.c_str(), stored->c_str());
     }
@@ -77,8 +78,10 @@ int main(int argc, char** argv) {
     kv::Result<kv::platform::DemoFile> demo = kv::platform::DemoFile::Open(replay);
     if (!demo) return BadFile(replay, demo.error());
     if (!demo->cut().empty()) {
-      std::fprintf(stderr, "kiuvola2004: %s: %s; it plays up to there (%zu ticks)\n",
-                   replay.c_str(), demo->cut().c_str(), demo->ticks());
+      std::fprintf(
+          stderr,
+          kv::language::CommandText("kiuvola2004: %s: %s; it plays up to there (%zu ticks)\n"),
+          replay.c_str(), demo->cut().c_str(), demo->ticks());
     }
     if (kv::platform::StopSignal() != 0) return 128 + kv::platform::StopSignal();
     if (!o.speedGiven) o.speed = demo->header().speed;

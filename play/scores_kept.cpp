@@ -81,8 +81,9 @@ Found Load(const platform::KeptFolder& folder, std::vector<Game>& games, std::FI
   }
   games.clear();
   if (parsed == TableRead::Newer) {
-    Say(err, table + " is a newer version of the score table (" + why +
-                 "); it is left as it is and scores are not kept");
+    Say(err, Format(CommandText("%s is a newer version of the score table (%s); it is left as it "
+                                "is and scores are not kept"),
+                    table.c_str(), why.c_str()));
     return Found::Refused;
   }
   if (!setAside || link) {
@@ -93,12 +94,14 @@ Found Load(const platform::KeptFolder& folder, std::vector<Game>& games, std::FI
   }
   const Result<std::string> aside = platform::SetAside(folder, kTable);
   if (!aside) {
-    Say(err, table + " is not a score table (" + why + ") and cannot be kept aside (" +
-                 aside.error() + "); scores are not kept");
+    Say(err, Format(CommandText("%s is not a score table (%s) and cannot be kept aside (%s); "
+                                "scores are not kept"),
+                    table.c_str(), why.c_str(), aside.error().c_str()));
     return Found::Refused;
   }
-  Say(err, table + " is not a score table (" + why + "); it is kept as " + folder.PathOf(*aside) +
-               " and a new table starts");
+  Say(err, Format(CommandText("%s is not a score table (%s); it is kept as %s and a new table "
+                              "starts"),
+                  table.c_str(), why.c_str(), folder.PathOf(*aside).c_str()));
   return Found::Fresh;
 }
 
@@ -151,22 +154,23 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
   game.ended = IsoTime(now);
   const std::string path = platform::DataFolder();
   if (path.empty()) {
-    Say(err, "scores are not kept: neither XDG_DATA_HOME nor HOME names an absolute folder");
+    Say(err, CommandText(
+                 "scores are not kept: neither XDG_DATA_HOME nor HOME names an absolute folder"));
     return entry;
   }
   Result<platform::KeptFolder> folder = platform::KeptFolder::Open(path);
   if (!folder) {
-    Say(err, "scores are not kept: " + folder.error());
+    Say(err, Format(CommandText("scores are not kept: %s"), folder.error().c_str()));
     return entry;
   }
   Result<platform::KeptFolder> demos = folder->Inside(kDemos);
   if (!demos) {
-    Say(err, "scores are not kept: " + demos.error());
+    Say(err, Format(CommandText("scores are not kept: %s"), demos.error().c_str()));
     return entry;
   }
   const Result<platform::KeptLock> lock = platform::KeptLock::Take(*folder, kLock, wait);
   if (!lock) {
-    Say(err, "scores are not kept: " + lock.error());
+    Say(err, Format(CommandText("scores are not kept: %s"), lock.error().c_str()));
     return entry;
   }
   std::vector<Game> games;
@@ -204,12 +208,14 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
       platform::ReplaceKept(*folder, kTable, FormatTable(games));
   if (!replaced) {
     // One line: the table's failure says all (on a full disk the demo's would say the same).
-    Say(err, "scores are not kept: " + replaced.error());
+    Say(err, Format(CommandText("scores are not kept: %s"), replaced.error().c_str()));
     if (game.demo != "-") platform::RemoveIfOlder(*demos, game.demo, 0);
     return entry;
   }
   entry.tableKept = true;
-  if (!demoFailed.empty()) Say(err, "the game's demo is not kept: " + demoFailed);
+  if (!demoFailed.empty()) {
+    Say(err, Format(CommandText("the game's demo is not kept: %s"), demoFailed.c_str()));
+  }
   if (!replaced->unsynced.empty()) {
     // The new table is in place, yet a power cut may still bring the old one back, which names
     // the demos that fell off: they stay until a later game's clean-up.
@@ -225,14 +231,16 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
 int PrintTable(std::FILE* out, std::FILE* err) {
   const std::string path = platform::DataFolder();
   if (path.empty()) {
-    Say(err, "no score table: neither XDG_DATA_HOME nor HOME names an absolute folder");
+    Say(err,
+        CommandText("no score table: neither XDG_DATA_HOME nor HOME names an absolute folder"));
     return 1;
   }
   const std::string table = path + "/" + kTable;
   struct stat there {};
   if (stat(path.c_str(), &there) != 0 && errno == ENOENT) {
     // Nothing kept yet: the listing makes no folder.
-    std::fprintf(out, "No games in the score table yet (%s).\n", ShownName(table).c_str());
+    std::fprintf(out, CommandText("No games in the score table yet (%s).\n"),
+                 ShownName(table).c_str());
     return std::fflush(out) == 0 ? 0 : 1;
   }
   Result<platform::KeptFolder> folder = platform::KeptFolder::Open(path);
@@ -243,7 +251,8 @@ int PrintTable(std::FILE* out, std::FILE* err) {
   std::vector<Game> games;
   if (Load(*folder, games, err, false) == Found::Refused) return 1;
   if (games.empty()) {
-    std::fprintf(out, "No games in the score table yet (%s).\n", ShownName(table).c_str());
+    std::fprintf(out, CommandText("No games in the score table yet (%s).\n"),
+                 ShownName(table).c_str());
     return std::fflush(out) == 0 ? 0 : 1;
   }
   // The demos folder, to say which demos are missing; not made here.
@@ -278,8 +287,8 @@ int PrintTable(std::FILE* out, std::FILE* err) {
                          S_ISREG(info.st_mode);
       demo = ShownName(path + "/" + kDemos + "/" + g.demo) + (there ? "" : " (missing)");
     }
-    std::fprintf(out, "%2d. %6d points  level %-3d  %s  speed %3d%%  %s\n", place, g.points,
-                 g.level, shown, g.speed, demo.c_str());
+    std::fprintf(out, CommandText("%2d. %6d points  level %-3d  %s  speed %3d%%  %s\n"), place,
+                 g.points, g.level, shown, g.speed, demo.c_str());
   }
   if (demosFd >= 0) close(demosFd);
   return std::fflush(out) == 0 ? 0 : 1;
