@@ -53,28 +53,25 @@ std::optional<bool> Flag(std::string_view value) {
   return std::nullopt;
 }
 
-// Applies one setting; answers why it cannot be used, or nothing.
-std::optional<std::string> Apply(std::string_view name, std::string_view value, Options& options) {
+// Applies one setting, or answers why it cannot be used.
+Result<void> Apply(std::string_view name, std::string_view value, Options& options) {
   for (const Option& option : kOptions) {
     if (!option.inFile || name != option.name) continue;
     if (option.kind == Kind::Number) {
-      int number = 0;
-      if (ReadWhole(value, option, number) != Whole::InRange) {
-        return Format(CommandText("%s wants a whole number from %d to %d, not %s"),
-                      Quoted(name).c_str(), option.low, option.high, Quoted(value).c_str());
-      }
-      options.*option.number = number;
-      return std::nullopt;
+      const Result<int> number = ReadWhole(value, option, From::File);
+      if (!number) return Fail(number.error());
+      options.*option.number = *number;
+      return Ok();
     }
     const std::optional<bool> on = Flag(value);
     if (!on) {
-      return Format(CommandText("%s wants true or false, not %s"), Quoted(name).c_str(),
-                    Quoted(value).c_str());
+      return Fail(Format(CommandText("%s wants true or false, not %s"), Quoted(name).c_str(),
+                         Quoted(value).c_str()));
     }
     options.*option.flag = *on;
-    return std::nullopt;
+    return Ok();
   }
-  return Format(CommandText("unknown setting %s"), Quoted(name).c_str());
+  return Fail(Format(CommandText("unknown setting %s"), Quoted(name).c_str()));
 }
 
 // Calls each(line, start) for every line of text, its end of line left off.
@@ -99,16 +96,18 @@ std::vector<std::string> ReadSettings(std::string_view text, std::string_view fi
     ++number;
     const Line parts = Split(line);
     if (parts.blank) return;
-    std::optional<std::string> why;
+    Result<void> applied = Ok();
     if (!parts.hasEquals) {
-      why = Format(CommandText("not name=value: %s"), Quoted(parts.name).c_str());
+      applied = Fail(Format(CommandText("not name=value: %s"), Quoted(parts.name).c_str()));
     } else if (parts.name.empty()) {
-      why = CommandText("no name before '='");
+      applied = Fail(CommandText("no name before '='"));
     } else {
-      why = Apply(parts.name, line.substr(parts.valueStart, parts.valueEnd - parts.valueStart),
-                  options);
+      applied = Apply(parts.name, line.substr(parts.valueStart, parts.valueEnd - parts.valueStart),
+                      options);
     }
-    if (why) problems.push_back(std::string(file) + ":" + std::to_string(number) + ": " + *why);
+    if (!applied) {
+      problems.push_back(std::string(file) + ":" + std::to_string(number) + ": " + applied.error());
+    }
   });
   return problems;
 }

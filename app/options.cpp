@@ -97,16 +97,26 @@ std::string Quoted(std::string_view text) {
   return out + "'";
 }
 
-Whole ReadWhole(std::string_view text, const Option& option, int& number) {
+Result<int> ReadWhole(std::string_view text, const Option& option, From from) {
+  int number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  const bool whole = !text.empty() && end == text.data() + text.size();
-  if (!whole || (error != std::errc() && error != std::errc::result_out_of_range)) {
-    return Whole::NotWhole;
+  const bool whole = !text.empty() && end == text.data() + text.size() &&
+                     (error == std::errc() || error == std::errc::result_out_of_range);
+  const bool inRange =
+      whole && error == std::errc() && number >= option.low && number <= option.high;
+  if (inRange) return number;
+  const std::string name =
+      Quoted(from == From::File ? option.name : "--" + std::string(option.name));
+  if (from == From::File) {
+    return kv::Fail(Format(CommandText("%s wants a whole number from %d to %d, not %s"),
+                           name.c_str(), option.low, option.high, Quoted(text).c_str()));
   }
-  if (error == std::errc::result_out_of_range || number < option.low || number > option.high) {
-    return Whole::OutOfRange;
+  if (!whole) {
+    return kv::Fail(Format(CommandText("option %s wants a whole number, not %s"), name.c_str(),
+                           Quoted(text).c_str()));
   }
-  return Whole::InRange;
+  return kv::Fail(Format(CommandText("option %s must be from %d to %d, not %s"), name.c_str(),
+                         option.low, option.high, Quoted(text).c_str()));
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& start) {
@@ -176,19 +186,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
         if (!TakeValue(value)) {
           return Fail(line, Format(CommandText("option %s needs a value"), Quoted(name).c_str()));
         }
-        int number = 0;
-        switch (ReadWhole(value, *option, number)) {
-          case Whole::NotWhole:
-            return Fail(line, Format(CommandText("option %s wants a whole number, not %s"),
-                                     Quoted(name).c_str(), Quoted(value).c_str()));
-          case Whole::OutOfRange:
-            return Fail(line, Format(CommandText("option %s must be from %d to %d, not %s"),
-                                     Quoted(name).c_str(), option->low, option->high,
-                                     Quoted(value).c_str()));
-          case Whole::InRange:
-            break;
-        }
-        line.options.*option->number = number;
+        const Result<int> number = ReadWhole(value, *option, From::CommandLine);
+        if (!number) return Fail(line, number.error());
+        line.options.*option->number = *number;
         line.options.speedGiven = line.options.speedGiven || option->number == &Options::speed;
         break;
       }

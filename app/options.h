@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
 #include "play/setup.h"
 
 namespace kv::app {
@@ -69,9 +70,10 @@ inline constexpr Option kOptions[] = {
 // A text as it may be quoted in a one-line message: control characters become '?'.
 std::string Quoted(std::string_view text);
 
-// A whole number in the option's range: the number, or why not.
-enum class Whole { InRange, NotWhole, OutOfRange };
-Whole ReadWhole(std::string_view text, const Option& option, int& number);
+// Where an option's value was given: its messages name it as the command line's or the file's.
+enum class From { CommandLine, File };
+// A whole number in the option's range, or why not.
+Result<int> ReadWhole(std::string_view text, const Option& option, From from);
 
 struct CommandLine {
   Options options;
