@@ -38,7 +38,8 @@ void KeepChanges(const kv::play::Setup& now) {
                    kv::language::CommandText("kiuvola2004: cannot keep the setting '%s': %s\n"),
                    name.c_str(), stored.error().c_str());
     } else if (!stored->empty()) {
-      std::fprintf(stderr, "kiuvola2004: the setting '%s' is %s\n", name.c_str(), stored->c_str());
+      std::fprintf(stderr, kv::language::CommandText("kiuvola2004: the setting '%s' is %s\n"),
+                   name.c_str(), stored->c_str());
     }
   }
   kept = changed;

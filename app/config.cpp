@@ -63,6 +63,15 @@ Result<void> Apply(std::string_view name, std::string_view value, Options& optio
       options.*option.number = *number;
       return Ok();
     }
+    if (option.kind == Kind::Button) {
+      const std::optional<platform::Button> button = platform::ButtonNamed(value);
+      if (!button || *button == platform::Button::Start || *button == platform::Button::Back) {
+        return Fail(Format(CommandText("%s wants a pad's button other than start and back, not %s"),
+                           Quoted(name).c_str(), Quoted(value).c_str()));
+      }
+      options.padLayout[option.key] = *button;
+      return Ok();
+    }
     const std::optional<bool> on = Flag(value);
     if (!on) {
       return Fail(Format(CommandText("%s wants true or false, not %s"), Quoted(name).c_str(),

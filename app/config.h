@@ -11,7 +11,9 @@ namespace kv::app {
 
 // Applies a settings file's lines to options: one "name=value" a line (spaces around either
 // allowed), blank lines, and "#" to the end of a line for comments. The names are speed, scale,
-// fullscreen, mute and pause-unfocused; a flag is true or false (also yes/no, on/off, 1/0). A
+// fullscreen, mute, pause-unfocused and pad; a flag is true or false (also yes/no, on/off, 1/0);
+// pad-throw, pad-refill, pad-single, pad-whisk and pad-score each move a game key to a pad's
+// button, named as in SDL's mappings ("leftshoulder"), any but start and back. A
 // line that cannot be used changes nothing and is named in the answer, one message each,
 // "file:line: why", the rest used as they are. Of a setting given twice, the last counts.
 std::vector<std::string> ReadSettings(std::string_view text, std::string_view file,

@@ -32,6 +32,7 @@ constexpr const char* kHelp = language::CommandMark(
     "      --mute             start with the sound off (M turns it on and off)\n"
     "      --integer-scale    in full screen, scale by whole factors only\n"
     "      --no-config        neither read nor write the settings file\n"
+    "      --no-pad           ignore game controllers\n"
     "      --record FILE      record the run as a demo in FILE\n"
     "      --play FILE        replay the demo in FILE, at its speed unless --speed is given\n"
     "      --timedemo FILE    replay the demo in FILE as fast as it goes, silent, and print\n"
@@ -53,9 +54,16 @@ constexpr const char* kHelp = language::CommandMark(
     "  F11, Alt+Enter  full screen and back\n"
     "  Ctrl+Q          quit at any time\n"
     "\n"
+    "Game controllers: A throws, LB whisks, RB scores, X refills, down on the\n"
+    "d-pad is O; Start pauses, Back starts a new game, Back and Start held for a\n"
+    "second quit.\n"
+    "\n"
     "Settings: $XDG_CONFIG_HOME/kiuvola2004/kiuvola2004.conf (~/.config by default),\n"
-    "one name=value a line, # for comments: speed, scale, fullscreen, mute and\n"
-    "pause-unfocused. The command line wins; F11 and M write their new state back.\n"
+    "one name=value a line, # for comments: speed, scale, fullscreen, mute,\n"
+    "pause-unfocused, pad, and pad-throw, pad-refill, pad-single, pad-whisk and\n"
+    "pad-score, each a button (a, b, x, y, leftshoulder, rightshoulder, leftstick,\n"
+    "rightstick, dpup, dpdown, dpleft, dpright, guide). The command line wins; F11\n"
+    "and M write their new state back.\n"
     "\n"
     "Exit status: 0 when the game ends normally, 1 on a run-time failure or with no\n"
     "display, 2 for a bad command line, or a file that it names.\n"
@@ -164,8 +172,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
       return true;
     };
     const Option* option = nullptr;
-    for (const Option& each : kOptions)
-      if (name.substr(2) == each.name) option = &each;
+    for (const Option& each : kOptions) {
+      if (each.kind == Kind::Button) continue;  // the settings file's only
+      const std::string_view spelt = name.substr(2);
+      if (each.negated ? spelt.starts_with("no-") && spelt.substr(3) == each.name
+                       : spelt == each.name)
+        option = &each;
+    }
     if (option == nullptr)
       return Fail(line, Format(CommandText("unknown option %s"), Quoted(name).c_str()));
     std::string_view value;
@@ -174,7 +187,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
         if (attached) {
           return Fail(line, Format(CommandText("option %s takes no value"), Quoted(name).c_str()));
         }
-        line.options.*option->flag = true;
+        line.options.*option->flag = !option->negated;
+        break;
+      case Kind::Button:
         break;
       case Kind::File:
         if (!TakeValue(value) || value.empty()) {

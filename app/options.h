@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keys.h"
 #include "platform/result.h"
 #include "play/setup.h"
 
@@ -22,17 +23,20 @@ struct Options : play::Setup {
   bool noConfig = false;    // --no-config: the settings file is neither read nor written
 };
 
-enum class Kind { Flag, Number, File };
+enum class Kind { Flag, Number, File, Button };
 
 // One option: "--name" on the command line, "name=" in the settings file where it may be set
-// there. A Number has its range and its default; kept: F11 or M changes it in play, and the
-// change is written back to the settings file.
+// there. A Number has its range and its default; a negated Flag is "--no-name" on the command
+// line, which turns it off; a Button, in the settings file only, moves a game key to a pad's
+// button. kept: F11 or M changes it in play, and the change is written back to the settings file.
 struct Option {
   std::string_view name;
   Kind kind = Kind::Flag;
   bool Options::*flag = nullptr;
   int Options::*number = nullptr;
   std::string Options::*file = nullptr;
+  platform::Key key = platform::Key::Space;  // a Button's
+  bool negated = false;
   int low = 0;
   int high = 0;
   int initial = 0;
@@ -61,6 +65,14 @@ inline constexpr Option kOptions[] = {
     {.name = "mute", .flag = &Options::mute, .inFile = true, .kept = true},
     {.name = "integer-scale", .flag = &Options::integerScale},
     {.name = "no-config", .flag = &Options::noConfig},
+    {.name = "pad", .flag = &Options::pad, .negated = true, .inFile = true},
+    // Escape has no button, so that no one press ends a game; Start and Back are the pause and
+    // the new game, and hold no key.
+    {.name = "pad-throw", .kind = Kind::Button, .key = platform::Key::Space, .inFile = true},
+    {.name = "pad-refill", .kind = Kind::Button, .key = platform::Key::I, .inFile = true},
+    {.name = "pad-single", .kind = Kind::Button, .key = platform::Key::O, .inFile = true},
+    {.name = "pad-whisk", .kind = Kind::Button, .key = platform::Key::A, .inFile = true},
+    {.name = "pad-score", .kind = Kind::Button, .key = platform::Key::S, .inFile = true},
     {.name = "scores", .flag = &Options::scores},
     {.name = "record", .kind = Kind::File, .file = &Options::record},
     {.name = "play", .kind = Kind::File, .file = &Options::play},

@@ -13,6 +13,9 @@
 namespace kv::app {
 namespace {
 
+using language::CommandText;
+using language::Format;
+
 // Far more than any hand-written settings file: a larger one is not ours.
 constexpr std::size_t kMaxBytes = 64 * 1024;
 
@@ -35,10 +38,12 @@ std::vector<std::string> LoadSettings(const std::string& path, Options& options)
   const int error = platform::ReadWholeFile(path, kMaxBytes, bytes);
   if (error == ENOENT) return {};
   if (error != 0) {
-    const std::string why = error == EINVAL  ? std::string("not a regular file")
-                            : error == EFBIG ? std::string("larger than a settings file")
-                                             : std::string(std::strerror(error));
-    return {path + ": cannot be read (" + why + "); the defaults are used"};
+    const std::string why = error == EINVAL ? std::string(CommandText("not a regular file"))
+                            : error == EFBIG
+                                ? std::string(CommandText("larger than a settings file"))
+                                : std::string(std::strerror(error));
+    return {Format(CommandText("%s: cannot be read (%s); the defaults are used"), path.c_str(),
+                   why.c_str())};
   }
   return ReadSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                       path, options);
@@ -54,7 +59,7 @@ Result<std::string> StoreSetting(const std::string& path, std::string_view name,
   platform::RemoveLeftovers(*folder);
   // Read under the lock: a change that another game made before is kept.
   const Result<platform::KeptRead> read = platform::ReadKept(*folder, file, kMaxBytes);
-  if (!read) return Fail(read.error() + "; it is left as it is");
+  if (!read) return Fail(Format(CommandText("%s; it is left as it is"), read.error().c_str()));
   std::string text;
   switch (read->state) {
     case platform::KeptRead::State::Missing:
@@ -63,7 +68,9 @@ Result<std::string> StoreSetting(const std::string& path, std::string_view name,
       text = read->bytes;
       break;
     case platform::KeptRead::State::Link:
-      return Fail(path + " is a symbolic link; the game reads it but does not replace it");
+      return Fail(Format(CommandText("%s is a symbolic link; the game reads it but does not "
+                                     "replace it"),
+                         path.c_str()));
     case platform::KeptRead::State::TooLarge:
       // Not ours to overwrite: kept aside, and a new file holds the setting.
       if (const Result<std::string> aside = platform::SetAside(*folder, file); !aside)
@@ -73,7 +80,8 @@ Result<std::string> StoreSetting(const std::string& path, std::string_view name,
   const Result<platform::Kept> kept =
       platform::ReplaceKept(*folder, file, WriteSetting(text, name, value));
   if (!kept) return Fail(kept.error());
-  if (!kept->unsynced.empty()) return "kept, but perhaps not yet on disk (" + kept->unsynced + ")";
+  if (!kept->unsynced.empty())
+    return Format(CommandText("kept, but perhaps not yet on disk (%s)"), kept->unsynced.c_str());
   return std::string();
 }
 

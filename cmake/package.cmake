@@ -35,6 +35,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 # libdecor draws the window's title bar on Wayland desktops that leave it to the program (GNOME),
 # and only with its plugin, which libdecor itself merely recommends.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
+# On Wayland the Vulkan loader and a driver with Wayland surfaces let SDL make the window without
+# loading OpenGL, which the game does not draw with (platform/window.cpp).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo, libvulkan1, mesa-vulkan-drivers")
 
 include(CPack)

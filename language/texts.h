@@ -72,6 +72,9 @@ inline constexpr Key kReplayKeys[] = {
 // What the key at the panel's foot does.
 inline constexpr const char* kPressToStart = GameMark("P: aloita");
 inline constexpr const char* kPressToResume = GameMark("P: jatka");
+inline constexpr const char* kPressToResumePad = GameMark("P tai Start: jatka");
+// The pad's way out beside Ctrl+Q: Back and Start held together for a second.
+inline constexpr const char* kQuitChord = GameMark("Back+Start 1 s");
 inline constexpr const char* kPressForNewGame = GameMark("F2: uusi peli");
 inline constexpr const char* kMuted = GameMark("\u00c4\u00e4net pois (M)");
 

@@ -64,38 +64,38 @@ std::size_t ParseHeader(const unsigned char* data, std::size_t size, DemoHeader&
                         std::string& error) {
   header = DemoHeader{};
   if (size < kMagicSize || std::memcmp(data, kDemoMagic, kMagicSize) != 0) {
-    error = "not a demo";
+    error = CommandText("not a demo");
     return 0;
   }
   std::size_t at = kMagicSize;
   if (size < at + 3) {
-    error = "damaged header: it ends before the game's version";
+    error = CommandText("damaged header: it ends before the game's version");
     return 0;
   }
   header.format = data[at] | (data[at + 1] << 8);
   at += 2;
   if (header.format > kDemoFormat) {
-    error = "a newer demo format (" + std::to_string(header.format) + "; this game plays format " +
-            std::to_string(kDemoFormat) + ")";
+    error = Format(CommandText("a newer demo format (%d; this game plays format %d)"),
+                   header.format, kDemoFormat);
     return 0;
   }
   if (header.format < 1) {
-    error = "damaged header: format 0";
+    error = CommandText("damaged header: format 0");
     return 0;
   }
   const std::size_t length = data[at++];
   if (length < 1 || length > kMaxVersion) {
-    error = "damaged header: a game version of " + std::to_string(length) + " characters";
+    error = Format(CommandText("damaged header: a game version of %zu characters"), length);
     return 0;
   }
   if (size < at + length + 1) {
-    error = "damaged header: it ends before the speed";
+    error = CommandText("damaged header: it ends before the speed");
     return 0;
   }
   for (std::size_t i = 0; i < length; ++i) {
     const unsigned char c = data[at + i];
     if (c < 0x20 || c > 0x7E) {
-      error = "damaged header: the game's version is not printable";
+      error = CommandText("damaged header: the game's version is not printable");
       return 0;
     }
   }
@@ -103,7 +103,7 @@ std::size_t ParseHeader(const unsigned char* data, std::size_t size, DemoHeader&
   at += length;
   header.speed = data[at++];
   if (header.speed < 10 || header.speed > 100) {
-    error = "damaged header: speed " + std::to_string(header.speed);
+    error = Format(CommandText("damaged header: speed %d"), header.speed);
     return 0;
   }
   return at;
@@ -154,8 +154,8 @@ bool ParseDemo(const unsigned char* data, std::size_t size, Demo& demo, std::str
 bool ReadDemo(const std::string& path, Demo& demo, std::string& error) {
   std::vector<unsigned char> bytes;
   if (const int failed = ReadWholeFile(path, kDemoMaxBytes, bytes)) {
-    error = failed == EFBIG    ? std::string("too large for a demo")
-            : failed == EINVAL ? std::string("not a regular file")
+    error = failed == EFBIG    ? std::string(CommandText("too large for a demo"))
+            : failed == EINVAL ? std::string(CommandText("not a regular file"))
                                : std::strerror(failed);
     return false;
   }
@@ -220,7 +220,7 @@ Result<DemoFile> DemoFile::Open(const std::string& path) {
   struct stat info {};
   if (fstat(demo.fd_, &info) != 0) return Fail(std::strerror(errno));
   if (S_ISDIR(info.st_mode)) return Fail(std::strerror(EISDIR));
-  if (!S_ISREG(info.st_mode)) return Fail("not a regular file");
+  if (!S_ISREG(info.st_mode)) return Fail(CommandText("not a regular file"));
 
   // The first pass: the header, then every event's kind and length, to the last whole one.
   std::vector<unsigned char> chunk(kStreamBytes);
@@ -309,8 +309,8 @@ bool recordFailed = false;
 void RecordingFailed(int error) {
   if (recordFailed) return;
   recordFailed = true;
-  std::fprintf(stderr, "kiuvola2004: %s: the demo is incomplete: %s\n", recordPath.c_str(),
-               std::strerror(error));
+  std::fprintf(stderr, CommandText("kiuvola2004: %s: the demo is incomplete: %s\n"),
+               recordPath.c_str(), std::strerror(error));
   std::fflush(stderr);
 }
 
@@ -330,12 +330,12 @@ bool OpenRecording(const std::string& path, std::string& error) {
     }
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    error = errno == ENXIO ? std::string("not a regular file") : std::strerror(errno);
+    error = errno == ENXIO ? std::string(CommandText("not a regular file")) : std::strerror(errno);
     return false;
   }
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : CommandText("not a regular file");
     close(fd);
     return false;
   }

@@ -7,8 +7,10 @@ namespace kv::platform {
 namespace {
 
 struct KeyState {
-  bool down = false;
+  std::array<bool, 2> heldBy{};  // by KeySource
   bool pressedSincePoll = false;
+
+  bool Down() const { return heldBy[0] || heldBy[1]; }
 };
 
 std::array<KeyState, static_cast<std::size_t>(Key::Z) + 1> keys;
@@ -17,13 +19,15 @@ KeyState& StateOf(Key key) { return keys[static_cast<std::size_t>(key)]; }
 
 }  // namespace
 
-void KeyPressed(Key key) {
+void KeyPressed(Key key, KeySource source) {
   KeyState& state = StateOf(key);
-  if (!state.down) state.pressedSincePoll = true;
-  state.down = true;
+  if (!state.Down()) state.pressedSincePoll = true;
+  state.heldBy[static_cast<std::size_t>(source)] = true;
 }
 
-void KeyReleased(Key key) { StateOf(key).down = false; }
+void KeyReleased(Key key, KeySource source) {
+  StateOf(key).heldBy[static_cast<std::size_t>(source)] = false;
+}
 
 void ReleaseAllKeys() { keys = {}; }
 
@@ -33,7 +37,7 @@ void ForgetPresses() {
 
 bool PollKey(Key key) {
   KeyState& state = StateOf(key);
-  const bool answer = state.down || state.pressedSincePoll;
+  const bool answer = state.Down() || state.pressedSincePoll;
   state.pressedSincePoll = false;
   return answer;
 }

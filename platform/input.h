@@ -6,9 +6,13 @@
 
 namespace kv::platform {
 
+// What holds a key down: the keyboard, or the pads' buttons. A key is down while any of its
+// sources holds it, and a press is a new one only when none held it before.
+enum class KeySource { Keyboard, Pad };
+
 // Fed by the event pump (and by tests standing in for it). An auto-repeat is not a new press.
-void KeyPressed(Key key);
-void KeyReleased(Key key);
+void KeyPressed(Key key, KeySource source = KeySource::Keyboard);
+void KeyReleased(Key key, KeySource source = KeySource::Keyboard);
 // The window lost the input focus: every key counts as released and no press is pending.
 void ReleaseAllKeys();
 // Every pressed-since report is dropped; a key held down still counts as down.

@@ -20,6 +20,9 @@ namespace kv::platform {
 
 namespace {
 
+using language::CommandText;
+using language::Format;
+
 constexpr std::string_view kNewPrefix = ".kiuvola2004-";
 constexpr std::string_view kNewSuffix = ".new";
 constexpr std::size_t kNewRandomBytes = 8;
@@ -86,7 +89,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 // The folder's entries synced; some file systems sync no folders (EINVAL), which is no failure.
 std::string SyncFolder(const KeptFolder& folder) {
   if (calls.fsync(folder.fd()) == 0 || errno == EINVAL) return {};
-  return Reason("cannot sync " + folder.path(), errno);
+  return Reason(Format(CommandText("cannot sync %s"), folder.path().c_str()), errno);
 }
 
 bool IsLink(const KeptFolder& folder, const std::string& name) {
@@ -104,7 +107,8 @@ Result<std::string> WriteNewFile(const KeptFolder& folder, std::string_view cont
     fd = OpenAt(folder.fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return Fail(Reason("cannot write in " + folder.path(), errno));
+  if (fd < 0)
+    return Fail(Reason(Format(CommandText("cannot write in %s"), folder.path().c_str()), errno));
   auto fail = [&](const std::string& what) {
     const int error = errno;
     Close(fd);
@@ -112,12 +116,15 @@ Result<std::string> WriteNewFile(const KeptFolder& folder, std::string_view cont
     return Fail(Reason(what, error));
   };
   // 0600 whatever the umask.
-  if (fchmod(fd, 0600) != 0) return fail("cannot set the mode of " + folder.PathOf(name));
-  if (!WriteAll(fd, contents)) return fail("cannot write " + folder.PathOf(name));
-  if (calls.fsync(fd) != 0) return fail("cannot sync " + folder.PathOf(name));
+  if (fchmod(fd, 0600) != 0)
+    return fail(Format(CommandText("cannot set the mode of %s"), folder.PathOf(name).c_str()));
+  if (!WriteAll(fd, contents))
+    return fail(Format(CommandText("cannot write %s"), folder.PathOf(name).c_str()));
+  if (calls.fsync(fd) != 0)
+    return fail(Format(CommandText("cannot sync %s"), folder.PathOf(name).c_str()));
   if (close(fd) != 0) {
     fd = -1;
-    return fail("cannot write " + folder.PathOf(name));
+    return fail(Format(CommandText("cannot write %s"), folder.PathOf(name).c_str()));
   }
   return name;
 }
@@ -149,7 +156,7 @@ FileCalls SystemCalls() {
 FileCalls& Calls() { return calls; }
 
 Result<void> MakeFolders(const std::string& folder) {
-  if (folder.empty() || folder[0] != '/') return Fail("no folder to keep files in");
+  if (folder.empty() || folder[0] != '/') return Fail(CommandText("no folder to keep files in"));
   // Each prefix that ends before a slash, then the folder itself.
   for (std::size_t end = 1; end <= folder.size(); ++end) {
     if (end < folder.size() && folder[end] != '/') continue;
@@ -159,11 +166,13 @@ Result<void> MakeFolders(const std::string& folder) {
       continue;
     }
     if (errno == EEXIST) continue;
-    return Fail(Reason("cannot make " + part, errno));
+    return Fail(Reason(Format(CommandText("cannot make %s"), part.c_str()), errno));
   }
   struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) return Fail(Reason("cannot make " + folder, errno));
-  if (!S_ISDIR(info.st_mode)) return Fail(Reason("cannot make " + folder, ENOTDIR));
+  if (stat(folder.c_str(), &info) != 0)
+    return Fail(Reason(Format(CommandText("cannot make %s"), folder.c_str()), errno));
+  if (!S_ISDIR(info.st_mode))
+    return Fail(Reason(Format(CommandText("cannot make %s"), folder.c_str()), ENOTDIR));
   return Ok();
 }
 
@@ -186,7 +195,8 @@ Result<KeptFolder> KeptFolder::Open(const std::string& path) {
   KeptFolder folder;
   folder.path_ = path;
   folder.fd_ = OpenAt(AT_FDCWD, path, O_RDONLY | O_DIRECTORY);
-  if (folder.fd_ < 0) return Fail(Reason("cannot open " + path, errno));
+  if (folder.fd_ < 0)
+    return Fail(Reason(Format(CommandText("cannot open %s"), path.c_str()), errno));
   return folder;
 }
 
@@ -196,13 +206,14 @@ Result<KeptFolder> KeptFolder::Inside(const std::string& name) const {
   if (mkdirat(fd_, name.c_str(), 0700) == 0) {
     fchmodat(fd_, name.c_str(), 0700, 0);
   } else if (errno != EEXIST) {
-    return Fail(Reason("cannot make " + folder.path_, errno));
+    return Fail(Reason(Format(CommandText("cannot make %s"), folder.path_.c_str()), errno));
   }
   folder.fd_ = OpenAt(fd_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (folder.fd_ < 0) {
     if (errno == ELOOP || IsLink(*this, name))
-      return Fail(folder.path_ + " is a symbolic link; the game keeps nothing through it");
-    return Fail(Reason("cannot open " + folder.path_, errno));
+      return Fail(Format(CommandText("%s is a symbolic link; the game keeps nothing through it"),
+                         folder.path_.c_str()));
+    return Fail(Reason(Format(CommandText("cannot open %s"), folder.path_.c_str()), errno));
   }
   return folder;
 }
@@ -229,26 +240,31 @@ Result<KeptLock> KeptLock::Take(const KeptFolder& folder, const std::string& nam
   KeptLock lock;
   lock.fd_ = OpenAt(folder.fd(), name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (lock.fd_ < 0) {
-    if (errno == ELOOP) return Fail(path + " is a symbolic link, not a lock");
-    return Fail(Reason("cannot open " + path, errno));
+    if (errno == ELOOP)
+      return Fail(Format(CommandText("%s is a symbolic link, not a lock"), path.c_str()));
+    return Fail(Reason(Format(CommandText("cannot open %s"), path.c_str()), errno));
   }
   struct stat info {};
-  if (fstat(lock.fd_, &info) != 0) return Fail(Reason("cannot open " + path, errno));
-  if (!S_ISREG(info.st_mode)) return Fail(path + " is not a regular file, not a lock");
+  if (fstat(lock.fd_, &info) != 0)
+    return Fail(Reason(Format(CommandText("cannot open %s"), path.c_str()), errno));
+  if (!S_ISREG(info.st_mode))
+    return Fail(Format(CommandText("%s is not a regular file, not a lock"), path.c_str()));
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
     if (calls.flock(lock.fd_, LOCK_EX | LOCK_NB) == 0) return lock;
-    if (errno != EWOULDBLOCK && errno != EINTR) return Fail(Reason("cannot lock " + path, errno));
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return Fail(Reason(Format(CommandText("cannot lock %s"), path.c_str()), errno));
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long long waited =
         (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
     if (waited >= waitMillis) {
-      return Fail(path + " stayed locked by another game for " +
-                  std::to_string((waitMillis + 500) / 1000) + " s");
+      return Fail(Format(CommandText("%s stayed locked by another game for %d s"), path.c_str(),
+                         (waitMillis + 500) / 1000));
     }
-    if (wait && !wait()) return Fail("the game ended while waiting for " + path);
+    if (wait && !wait())
+      return Fail(Format(CommandText("the game ended while waiting for %s"), path.c_str()));
     const timespec pause{0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
@@ -265,15 +281,17 @@ Result<KeptRead> ReadKept(const KeptFolder& folder, const std::string& name, std
   }
   if (fd < 0) {
     if (errno == ENOENT && read.state != KeptRead::State::Link) return read;
-    return Fail(Reason("cannot read " + path, errno));
+    return Fail(Reason(Format(CommandText("cannot read %s"), path.c_str()), errno));
   }
   struct FdGuard {
     int fd;
     ~FdGuard() { close(fd); }
   } guard{fd};
   struct stat info {};
-  if (fstat(fd, &info) != 0) return Fail(Reason("cannot read " + path, errno));
-  if (!S_ISREG(info.st_mode)) return Fail("cannot read " + path + ": not a regular file");
+  if (fstat(fd, &info) != 0)
+    return Fail(Reason(Format(CommandText("cannot read %s"), path.c_str()), errno));
+  if (!S_ISREG(info.st_mode))
+    return Fail(Format(CommandText("cannot read %s: not a regular file"), path.c_str()));
   if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
     read.state = KeptRead::State::TooLarge;
     return read;
@@ -294,7 +312,7 @@ Result<KeptRead> ReadKept(const KeptFolder& folder, const std::string& name, std
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      return Fail(Reason("cannot read " + path, errno));
+      return Fail(Reason(Format(CommandText("cannot read %s"), path.c_str()), errno));
     }
     size += static_cast<std::size_t>(got);
   }
@@ -311,15 +329,17 @@ Result<KeptRead> ReadKept(const KeptFolder& folder, const std::string& name, std
 Result<Kept> ReplaceKept(const KeptFolder& folder, const std::string& name,
                          std::string_view contents) {
   if (IsLink(folder, name)) {
-    return Fail(folder.PathOf(name) + " is a symbolic link; the game does not replace it");
+    return Fail(Format(CommandText("%s is a symbolic link; the game does not replace it"),
+                       folder.PathOf(name).c_str()));
   }
   Result<std::string> written = WriteNewFile(folder, contents);
   if (!written) return Fail(written.error());
   if (calls.renameat2(folder.fd(), written->c_str(), folder.fd(), name.c_str(), 0) != 0) {
     const int error = errno;
     calls.unlinkat(folder.fd(), written->c_str(), 0);
-    return Fail(
-        Reason("cannot rename " + folder.PathOf(*written) + " to " + folder.PathOf(name), error));
+    return Fail(Reason(Format(CommandText("cannot rename %s to %s"),
+                              folder.PathOf(*written).c_str(), folder.PathOf(name).c_str()),
+                       error));
   }
   // The file is in place; only its lasting a power cut is still open.
   return Kept{name, SyncFolder(folder)};
@@ -340,8 +360,9 @@ Result<Kept> PutNew(const KeptFolder& folder, const std::function<std::string()>
   }
   if (error != 0) {
     calls.unlinkat(folder.fd(), written->c_str(), 0);
-    return Fail(
-        Reason("cannot rename " + folder.PathOf(*written) + " to " + folder.PathOf(name), error));
+    return Fail(Reason(Format(CommandText("cannot rename %s to %s"),
+                              folder.PathOf(*written).c_str(), folder.PathOf(name).c_str()),
+                       error));
   }
   return Kept{name, SyncFolder(folder)};
 }
@@ -356,15 +377,17 @@ Result<std::string> SetAside(const KeptFolder& folder, const std::string& name) 
       if (calls.unlinkat(dir, name.c_str(), 0) != 0) {
         const int error = errno;
         calls.unlinkat(dir, aside.c_str(), 0);
-        return Fail(Reason("cannot remove " + folder.PathOf(name), error));
+        return Fail(
+            Reason(Format(CommandText("cannot remove %s"), folder.PathOf(name).c_str()), error));
       }
       SyncFolder(folder);
       return aside;
     }
     if (errno == EEXIST) continue;
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
-      return Fail(
-          Reason("cannot rename " + folder.PathOf(name) + " to " + folder.PathOf(aside), errno));
+      return Fail(Reason(Format(CommandText("cannot rename %s to %s"), folder.PathOf(name).c_str(),
+                                folder.PathOf(aside).c_str()),
+                         errno));
     }
     // No hard links here: a rename that refuses to replace.
     if (calls.renameat2(dir, name.c_str(), dir, aside.c_str(), RENAME_NOREPLACE) == 0) {
@@ -372,10 +395,12 @@ Result<std::string> SetAside(const KeptFolder& folder, const std::string& name) 
       return aside;
     }
     if (errno == EEXIST) continue;
-    return Fail(
-        Reason("cannot rename " + folder.PathOf(name) + " to " + folder.PathOf(aside), errno));
+    return Fail(Reason(Format(CommandText("cannot rename %s to %s"), folder.PathOf(name).c_str(),
+                              folder.PathOf(aside).c_str()),
+                       errno));
   }
-  return Fail("cannot find a free name beside " + folder.PathOf(name));
+  return Fail(
+      Format(CommandText("cannot find a free name beside %s"), folder.PathOf(name).c_str()));
 }
 
 std::vector<std::string> RegularFiles(const KeptFolder& folder) {

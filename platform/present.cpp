@@ -1,10 +1,12 @@
-// Presenting: the game's frames copied into the window's surface, scaled by a whole factor or
-// smoothly, with a panel laid over them on the screen only.
+// Presenting: the game's frames copied into the window's surface (X11's or Wayland's shared
+// memory, or SDL's own), scaled by a whole factor or smoothly, with a panel laid over them on the
+// screen only.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "platform/buffers.h"
 #include "platform/fit.h"
 #include "platform/system.h"
 #include "platform/video.h"
@@ -140,10 +142,37 @@ Rect PutComposed(SDL_Surface* surface, const Rect& area, const Fit& fit) {
 }  // namespace
 
 void ShowFrame(const Image& client, const Image& content, const Rect& at,
-               const std::vector<Rect>& changed, const Picture& newBackground) {
+               const std::vector<Rect>& changedNow, const Picture& newBackground) {
   if (!shown.window) return;
   bool fresh = false;
-  SDL_Surface* const own = X11FrameSurface(shown.window.get(), &fresh);
+  SDL_Surface* own = X11FrameSurface(shown.window.get(), &fresh);
+  // On Wayland the frame goes into a buffer of the game's own that the compositor has released,
+  // with the changes of the frames that found none; where it holds them all, this one waits too,
+  // and the tick goes on.
+  const bool wayland = own == nullptr && WaylandFrames();
+  std::vector<Rect> kept;  // on Wayland, with the changes of the frames that found none
+  if (wayland) {
+    if (!shown.frameOwed && shown.surfaceFilled != nullptr && changedNow.empty() &&
+        shown.panelDirty.Empty()) {
+      return;
+    }
+    bool busy = false;
+    own = WaylandFrameSurface(shown.window.get(), changedNow, &fresh, &busy, &kept);
+    shown.shownClient = &client;
+    shown.shownContent = &content;
+    shown.shownAt = at;
+    if (own == nullptr) {
+      if (busy) {
+        shown.frameOwed = true;
+      } else {
+        // Not shown: the first frame once it is (or its expose) is drawn whole.
+        shown.surfaceFilled = nullptr;
+        shown.frameOwed = false;
+      }
+      return;
+    }
+  }
+  const std::vector<Rect>& changed = wayland ? kept : changedNow;
   SDL_Surface* surface = own != nullptr ? own : SDL_GetWindowSurface(shown.window.get());
   if (surface == nullptr) {
     // SDL 2.26 gives no reason where its driver has no surface of the kind it was told to use.
@@ -154,7 +183,8 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
                              " driver gives it no surface"
                        : why));
   }
-  const bool whole = fresh || surface != shown.surfaceFilled;
+  const bool whole =
+      fresh || (wayland ? shown.surfaceFilled == nullptr : surface != shown.surfaceFilled);
   const Rect panelDirty = shown.panelDirty;
   if (!whole && changed.empty() && panelDirty.Empty()) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
@@ -164,6 +194,7 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   // Where the server put a new background's plain parts, the changed ones go one by one around
   // them: a block around them all would cover those parts with what the surface held there.
   std::vector<Rect> blocks;
+  std::vector<Rect> drawn;  // for the compositor's damage, on Wayland
   const bool aroundPlain = !shown.plainOwed.empty();
   shown.directFactor = 0;
   if (fit.whole > 0 && shown.panel == nullptr && panelDirty.Empty()) {
@@ -184,6 +215,7 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
         const Rect r = Intersect(rect, Rect{0, 0, at.width, at.height});
         if (r.Empty()) continue;
         const Rect covered = CopyScaled(surface, content, r, at.x + r.x, at.y + r.y, place);
+        if (wayland) AddRect(drawn, covered);
         if (aroundPlain) {
           blocks.push_back(covered);
         } else {
@@ -216,15 +248,23 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
     for (const Rect& area : areas) Compose(client, content, at, area);
     composed.valid = true;
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    for (const Rect& area : areas) sent = Union(sent, PutComposed(surface, area, fit));
+    for (const Rect& area : areas) {
+      const Rect covered = PutComposed(surface, area, fit);
+      sent = Union(sent, covered);
+      if (wayland) AddRect(drawn, covered);
+    }
   }
   sent = Intersect(sent, Rect{0, 0, surface->w, surface->h});
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   const SDL_Rect block{sent.x, sent.y, sent.width, sent.height};
-  if (own != nullptr && aroundPlain && !whole) {
-    for (const Rect& b : blocks) X11SendFrame(Intersect(b, Rect{0, 0, surface->w, surface->h}));
+  const Rect all{0, 0, surface->w, surface->h};
+  if (wayland) {
+    for (Rect& r : drawn) r = Intersect(r, all);
+    WaylandSendFrame(whole ? std::vector<Rect>{all} : drawn);
+  } else if (own != nullptr && aroundPlain && !whole) {
+    for (const Rect& b : blocks) X11SendFrame(Intersect(b, all));
   } else if (own != nullptr) {
-    X11SendFrame(whole ? Rect{0, 0, surface->w, surface->h} : sent);
+    X11SendFrame(whole ? all : sent);
   }
   const int status = own != nullptr ? 0
                      : whole        ? SDL_UpdateWindowSurface(shown.window.get())
@@ -235,7 +275,8 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
     return;
   }
   shown.surfaceFilled = surface;
-  shown.x11Frames = own != nullptr;
+  shown.x11Frames = own != nullptr && !wayland;
+  shown.frameOwed = false;
   shown.frameShown = true;
   shown.shownClient = &client;
   shown.shownContent = &content;
@@ -246,7 +287,7 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
   shown.plainToResend = aroundPlain && (whole || shown.directFactor == 0);
   // A new background: the server is handed a copy once the frame has gone, so that the next frames
   // with it leave its plain parts to the server.
-  if (newBackground && own != nullptr && fit.whole == 1 && !X11HoldsPicture(newBackground)) {
+  if (newBackground && shown.x11Frames && fit.whole == 1 && !X11HoldsPicture(newBackground)) {
     X11HoldPicture(newBackground, Rect{0, 0, at.width, at.height});
   }
 }
@@ -309,7 +350,19 @@ void RefillWindow() {
   }
 }
 
+void PresentOwedFrame() {
+  if (shown.frameOwed && shown.shownClient != nullptr) {
+    ShowFrame(*shown.shownClient, *shown.shownContent, shown.shownAt, {});
+  }
+}
+
 void RepaintWindow() {
+  if (WaylandFrames()) {
+    // The compositor keeps the last buffer it was given; a frame that came before the window was
+    // shown goes now.
+    if (shown.surfaceFilled == nullptr) RefillWindow();
+    return;
+  }
   if (!shown.frameShown) return;
   if (shown.x11Frames && shown.surfaceFilled != nullptr) {
     X11SendFrame(Rect{0, 0, shown.surfaceFilled->w, shown.surfaceFilled->h});

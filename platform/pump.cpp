@@ -1,11 +1,15 @@
 // The event pump: the sleep to the next timer's deadline, and the system's events as the
 // window's.
+#include "platform/pump.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <optional>
 #include <utility>
 
+#include "platform/pad.h"
+#include "platform/pad_events.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "platform/window_state.h"
@@ -25,6 +29,10 @@ std::optional<Event> Handle(const SDL_Event& e) {
       return Event{EventKind::Close};
     case SDL_WINDOWEVENT:
       if (e.window.windowID != shown.id) break;
+      // The pointer hides in full screen, asked for by the player or by the window manager. On
+      // Wayland the compositor's own full screen may reach SDL's flags only after the size
+      // changed: every event of the window looks again.
+      SDL_ShowCursor(FullScreen() ? SDL_DISABLE : SDL_ENABLE);
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           return Event{EventKind::Close};
@@ -38,8 +46,7 @@ std::optional<Event> Handle(const SDL_Event& e) {
           return Event{EventKind::FocusGained};
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           // Full screen, asked for by the player or by the window manager, or back: SDL makes the
-          // surface anew, and the next frame fills all of it. The pointer hides in full screen.
-          SDL_ShowCursor(FullScreen() ? SDL_DISABLE : SDL_ENABLE);
+          // surface anew, and the next frame fills all of it.
           RefillWindow();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -59,10 +66,14 @@ std::optional<Event> Handle(const SDL_Event& e) {
       KeyWentUp(e.key.keysym);
       break;
     default:
-      break;
+      return PadEventOf(e);
   }
   return std::nullopt;
 }
+
+constexpr Millis kPadPollMillis = 20;
+
+std::optional<Millis> wakeAsked;  // WakeAt's
 
 void SleepUntil(Millis wake) {
   const timespec until{static_cast<time_t>(wake / 1000), static_cast<long>(wake % 1000) * 1000000};
@@ -79,9 +90,14 @@ bool WaitForDisplay(std::optional<Millis> wake) {
   Millis left = wake ? std::max<Millis>(*wake - MonotonicMillis(), 0) : -1;
   // A caught signal interrupts the wait on X11; SDL's own wait may not end on it.
   const Millis most = stopsCaught ? 50 : 1000;
-  if (const std::optional<bool> woken = WaitOnX11(left)) return *woken;
+  // A pad's button does not wake the display's connection: while a pad is connected, SDL is asked
+  // for its buttons every 20 ms at the longest, so that Start wakes a paused game in time.
+  const bool padPoll = PadConnected() && (left < 0 || left > kPadPollMillis);
+  if (padPoll) left = kPadPollMillis;
+  if (const std::optional<bool> woken = WaitOnX11(left)) return *woken || padPoll;
+  if (const std::optional<bool> woken = WaitOnWayland(left)) return *woken || padPoll;
   if (left < 0 || left > most) left = most;
-  return SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) != 0;
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) != 0 || padPoll;
 }
 
 // Takes in the events that have come, each handled; answers the first that the window must see.
@@ -93,13 +109,11 @@ std::optional<Event> TakeIn() {
   return std::nullopt;
 }
 
-std::optional<TimerId> taken;  // a tick of the input timer, handed on after the events before it
-bool takingIn = false;         // events have come that may not all be handled yet
-unsigned takenFrom = 0;        // the set of timers it was taken from (TimerSets)
-
 }  // namespace
 
-void DropTakenTick() { taken.reset(); }
+void DropTakenTick() { ForgetPumpedTick(); }
+
+void WakeAt(std::optional<Millis> at) { wakeAsked = at; }
 
 bool QuitAsked() {
   SDL_PumpEvents();
@@ -119,39 +133,22 @@ bool QuitAsked() {
   return StopSignal() != 0;
 }
 
+void ForgetTakenEvents() { ForgetPumpedEvents(); }
+
 Event WaitEvent(TimerId inputTimer) {
   // SDL's own waiting is not used on X11: it wakes itself with an event sent to the window over a
   // second X connection, and when the close box or Escape has the window destroyed first, that
   // event fails and Xlib ends the program with status 1.
-  if (taken && takenFrom != TimerSets()) taken.reset();  // a tick of timers since deleted
-  for (;;) {
-    if (StopSignal() != 0) return Event{EventKind::Close};
-    if (takingIn) {
-      if (const std::optional<Event> event = TakeIn()) return *event;
-      takingIn = false;
-    }
-    if (taken) return Event{EventKind::TimerTick, *std::exchange(taken, std::nullopt)};
-    if (const std::optional<TimerId> due = TakeWakingTimer(MonotonicMillis())) {
-      if (*due != inputTimer) return Event{EventKind::TimerTick, *due};
-      // The events are taken in once, right before the tick that polls the keys, so that a key
-      // that came before the tick counts in it.
-      taken = due;
-      takenFrom = TimerSets();
-      takingIn = true;
-      continue;
-    }
-    const std::optional<Millis> wake = NextWake();
-    if (TimerAwake(inputTimer)) {
-      // In play the next tick takes the events in: one sleep to the very millisecond of the next
-      // deadline, on the timers' own clock, and a tick costs one wake-up.
-      FlushX11();
-      SleepUntil(*wake);
-    } else {
-      // At rest, paused or with a lost game's frame holding: the display and the kept ticks
-      // alone wake the game, and what comes is answered at once.
-      takingIn = WaitForDisplay(wake);
-    }
-  }
+  static constexpr PumpWaits kDisplay{TakeIn,
+                                      [](Millis wake) {
+                                        FlushX11();
+                                        SleepUntil(wake);
+                                      },
+                                      WaitForDisplay, &wakeAsked,
+                                      [] {
+                                        if (shown.frameOwed) PresentOwedFrame();
+                                      }};
+  return PumpEvent(inputTimer, kDisplay);
 }
 
 }  // namespace kv::platform

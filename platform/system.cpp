@@ -104,6 +104,12 @@ void SetProgramNames(std::string_view program, std::string_view title) {
   End(language::CommandText("no display"), why, false);
 }
 
+void Note(std::string_view line) {
+  const std::string text = programName + ": note: " + std::string(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 void ReportUnhandledFailures() { std::set_terminate(OnTerminate); }
 
 const std::string& ProgramFolder() {

@@ -1,9 +1,11 @@
 // The game's one window: opening it, presenting its frames, and the events it raises.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/pad.h"
 #include "platform/raster.h"
 #include "platform/timer.h"
 
@@ -79,25 +81,35 @@ enum class EventKind {
   FocusLost,  // the keyboard focus went elsewhere, or the window was hidden
   FocusGained,
   ManagerFullScreen,  // the window manager put the window in full screen or took it out: `on`
+  PadAdded,           // `pad` was connected (platform/pad.h)
+  PadRemoved,         // `pad` went away
+  PadButton,          // `button` of `pad` went down (`on`) or up
+  Woken,              // the time asked for by WakeAt has come
 };
 struct Event {
   EventKind kind;
   TimerId timer = -1;
   KeyStroke key{};
   bool on = false;
+  int pad = -1;  // which pad, while it is connected
+  Button button = Button::A;
 };
 
-// Waits for the next timer tick, key struck, focus change, the window manager's full screen or
-// the close box. The game's keys go to the key state on the way (platform/input.h), pressed and
-// released alike, and a focus lost releases them all. The events are taken in right before each
-// tick of inputTimer, whose tick polls the keys, and that tick comes once they are all handled.
-// While inputTimer does not wake (stopped, resting, or the clock stopped), they are taken in as
-// they come, and answered at once.
+// Waits for the next timer tick, key struck, focus change, the window manager's full screen, the
+// close box, or a pad's coming, going or button. The game's keys go to the key state on the way
+// (platform/input.h), pressed and released alike, and a focus lost releases them all; a pad's
+// buttons are the layer above's to map. The events are taken in right before each tick of
+// inputTimer, whose tick polls the keys, and that tick comes once they are all handled. While
+// inputTimer does not wake (stopped, resting, or the clock stopped), they are taken in as they
+// come, and answered at once; with a pad connected, within 20 ms.
 Event WaitEvent(TimerId inputTimer);
 // Whether the close box, Ctrl+Q or a quit (a signal's) waits among the window's events, looked at
 // without taking them; the window is kept answering meanwhile. For work that runs long between
 // two events: a timed replay, or a wait for a lock.
 bool QuitAsked();
+// WaitEvent answers Woken once the monotonic clock reaches `at` (milliseconds), whatever else
+// sleeps; none: never. It is asked for once: a new time replaces the last.
+void WakeAt(std::optional<Millis> at);
 // The tick taken with the events now handled does not come: a command found among them (a new
 // game, a pause, the end) comes first. Nothing when no tick waits.
 void DropTakenTick();

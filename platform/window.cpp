@@ -86,11 +86,20 @@ void StartVideo(const char* appId) {
   NoDisplay(Format(CommandText("cannot open Wayland display %s"), waylandName.c_str()));
 }
 
+// KIUVOLA_PRESENT=sdl, for the tests that hold the game's own Wayland buffers to SDL's surface:
+// frames go through SDL's surface there too.
+bool SdlSurfaceAsked() {
+  const char* asked = NonEmptyEnv("KIUVOLA_PRESENT");
+  return asked != nullptr && std::strcmp(asked, "sdl") == 0;
+}
+
 // How the window's surface reaches the screen, by the driver that SDL started. On X11 a plain
 // surface goes through X shared memory, a small fraction of the cost of software GL; the drivers
 // that show nothing have one of their own. SDL 2.26 on Wayland has no plain surface at all: there
 // the surface is a texture that SDL's renderer presents. Presenting never waits for the screen's
-// refresh, whatever the environment asks: a frame that waited would make the ticks late.
+// refresh, whatever the environment asks: a frame that waited would make the ticks late. On
+// Wayland the game draws in buffers of its own (platform/wayland.cpp), and SDL's surface is only
+// the fallback.
 void ChoosePresenting() {
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool plain = IsDriver(driver, "x11") || Headless(driver);
@@ -141,10 +150,31 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
   SDL_ClearError();
   const int scale = made.scale;
   shown.wholeOnly = wanted.wholeOnly;
-  shown.window.reset(SDL_CreateWindow(wanted.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      wanted.width * scale, wanted.height * scale,
-                                      SDL_WINDOW_HIDDEN));
+  const auto create = [&](Uint32 flags) {
+    shown.window.reset(SDL_CreateWindow(wanted.title, SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, wanted.width * scale,
+                                        wanted.height * scale, SDL_WINDOW_HIDDEN | flags));
+  };
+  // SDL 2.26 on Wayland loads and starts OpenGL (libEGL, libGL, the Mesa driver) for every window
+  // that is not Vulkan's. The game draws in its own buffers there and never makes a Vulkan
+  // instance: its window is marked for Vulkan, so that nothing but the small Vulkan loader is
+  // loaded. Without the loader, or where SDL's surface is to be used, the window is a plain one.
+  const bool wayland = IsDriver(SDL_GetCurrentVideoDriver(), "wayland");
+  if (wayland && !SdlSurfaceAsked()) {
+    create(SDL_WINDOW_VULKAN);
+    SDL_ClearError();
+  }
+  if (!shown.window) create(0);
   if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
+  if (wayland && !SdlSurfaceAsked() && !FollowWayland(shown.window.get())) {
+    Note("the compositor shares no memory (wl_shm): frames go through SDL's window surface");
+    // SDL's surface needs the plain window, which SDL draws in through OpenGL.
+    if ((SDL_GetWindowFlags(shown.window.get()) & SDL_WINDOW_VULKAN) != 0) {
+      shown.window.reset();
+      create(0);
+      if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
+    }
+  }
   shown.id = SDL_GetWindowID(shown.window.get());
   shown.frameShown = false;
   shown.surfaceFilled = nullptr;
@@ -171,6 +201,9 @@ void ShowGameWindow() {
 
 void CloseGameWindow() {
   StopFollowingX11();
+  StopFollowingWayland();
+  ForgetTakenEvents();
+  shown.frameOwed = false;
   shown.window.reset();
   shown.id = 0;
   shown.frameShown = false;

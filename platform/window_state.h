@@ -6,8 +6,10 @@
 
 #include <ctime>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "platform/buffers.h"
 #include "platform/handles.h"
 #include "platform/input.h"
 #include "platform/keys.h"
@@ -23,6 +25,8 @@ struct WindowState {
   bool frameShown = false;               // the surface holds a frame that an expose can put back
   SDL_Surface* surfaceFilled = nullptr;  // the window surface that holds the whole last frame
   bool x11Frames = false;                // that surface is x11.cpp's, shared with the X server
+  // On Wayland, a frame found every buffer held by the compositor: it goes once one is released.
+  bool frameOwed = false;
   // What the last frame was made of: the window's own images, which live as long as it does. A
   // new surface (full screen, or back) is filled again from them at once, paused or not.
   const Image* shownClient = nullptr;
@@ -63,6 +67,18 @@ bool CopyToWindow(SDL_Window* window, const Image& image);
 void RefillWindow();
 // The window was exposed: its surface still holds the last frame, put on screen again.
 void RepaintWindow();
+// A frame that found no buffer free goes on screen, where one is free now.
+void PresentOwedFrame();
+
+// ---- system.cpp
+
+// One line on stderr for the player, in the failure report's form ("program: note: ...").
+void Note(std::string_view line);
+
+// ---- pump.cpp
+
+// The window has gone: a tick taken with its events, and the events being taken in, go too.
+void ForgetTakenEvents();
 
 // ---- keymap.cpp: the system's keys as the platform's
 
@@ -106,5 +122,28 @@ void FlushX11();
 // Waits for the X server's input, left milliseconds at most (without end if negative), and
 // answers whether anything may have come in. Nothing where there is no X connection.
 std::optional<bool> WaitOnX11(Millis left);
+
+// ---- wayland.cpp: the window's frames in the game's own shared memory, where it is on Wayland
+
+// Takes the window's Wayland display and surface, and the compositor's shared memory on a queue
+// of the game's own. False where the window is not on Wayland or there is no wl_shm: SDL's own
+// surface is used then.
+bool FollowWayland(SDL_Window* window);
+void StopFollowingWayland();
+// Whether frames go to the compositor from the game's own buffers.
+bool WaylandFrames();
+// The buffer the next frame, changed where `changed` says (content pixels), is drawn in, of the
+// window's size: one the compositor has released, caught up with the newest frame, or new
+// (*fresh: the frame is drawn whole); *toDraw is then what to draw, the changes kept from the
+// frames that found none free with the frame's own. Null where the compositor holds them all
+// (*busy: the changes are kept), or the window is not shown yet.
+SDL_Surface* WaylandFrameSurface(SDL_Window* window, const std::vector<Rect>& changed, bool* fresh,
+                                 bool* busy, std::vector<Rect>* toDraw);
+// Hands that buffer to the compositor, drawn (buffer pixels) where `drawn` says, and flushes.
+void WaylandSendFrame(const std::vector<Rect>& drawn);
+// While a frame is owed: waits for the compositor to release a buffer, left milliseconds at most
+// (a second at most, if negative), and answers true (look at the events, and the owed frame).
+// Nothing where no frame is owed.
+std::optional<bool> WaitOnWayland(Millis left);
 
 }  // namespace kv::platform

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/held.h"
 #include "platform/window_state.h"
 
 namespace kv::platform {
@@ -149,30 +150,18 @@ bool MakeSharedImage(int width, int height) {
   return shared.surface != nullptr;
 }
 
-// The pictures the server holds: each as a pixmap of its part that frames show.
-struct HeldPicture {
-  Picture picture;
-  Rect part;
-  Pixmap pixmap = 0;
-  unsigned long used = 0;  // when last shown, in uses
-};
-std::array<HeldPicture, 4> held;
-unsigned long heldUses = 0;
+// The pictures the server holds (platform/held.h), each as a pixmap of its part that frames show.
+HeldPictures held;
+std::array<Pixmap, HeldPictures::kPlaces> heldPixmaps{};
+std::array<Rect, HeldPictures::kPlaces> heldParts;
 bool holdRefused = false;  // the server could not make room for one: none is asked for again
 
-HeldPicture* Held(const Picture& picture) {
-  if (!picture) return nullptr;
-  for (HeldPicture& h : held) {
-    if (h.pixmap != 0 && h.picture == picture) return &h;
-  }
-  return nullptr;
-}
-
 void DropHeldPictures() {
-  for (HeldPicture& h : held) {
-    if (h.pixmap != 0 && x11Display != nullptr) XFreePixmap(x11Display, h.pixmap);
-    h = HeldPicture{};
+  for (Pixmap& pixmap : heldPixmaps) {
+    if (pixmap != 0 && x11Display != nullptr) XFreePixmap(x11Display, pixmap);
+    pixmap = 0;
   }
+  ForgetHeld(held);
   holdRefused = false;
 }
 
@@ -224,19 +213,19 @@ void X11SendFrame(const Rect& block) {
 }
 
 bool X11HoldsPicture(const Picture& picture) {
-  return shared.image != nullptr && Held(picture) != nullptr;
+  return shared.image != nullptr && HeldPlace(held, picture) >= 0;
 }
 
 void X11HoldPicture(const Picture& picture, const Rect& part) {
-  if (shared.image == nullptr || holdRefused || !picture || Held(picture) != nullptr) return;
+  if (shared.image == nullptr || holdRefused || !picture || HeldPlace(held, picture) >= 0) return;
   const Rect p = Intersect(part, picture->Bounds());
   if (p.Empty()) return;
-  HeldPicture* slot = &held[0];
-  for (HeldPicture& h : held) {
-    if (h.used < slot->used) slot = &h;
-  }
-  if (slot->pixmap != 0) XFreePixmap(x11Display, slot->pixmap);
-  *slot = HeldPicture{};
+  const int place = PlaceForNew(held);
+  Pixmap& slot = heldPixmaps[static_cast<std::size_t>(place)];
+  if (slot != 0) XFreePixmap(x11Display, slot);
+  slot = 0;
+  held.used[static_cast<std::size_t>(place)] = 0;
+  held.pictures[static_cast<std::size_t>(place)].reset();
   // The picture's rows as they are: the shared image's layout, which the server was found to keep.
   XImage* image = XCreateImage(
       x11Display, shared.visual, shared.depth, ZPixmap, 0,
@@ -259,18 +248,21 @@ void X11HoldPicture(const Picture& picture, const Rect& part) {
     holdRefused = true;
     return;
   }
-  *slot = HeldPicture{picture, p, pixmap, ++heldUses};
+  slot = pixmap;
+  heldParts[static_cast<std::size_t>(place)] = p;
+  Hold(held, place, picture);
 }
 
 void X11SendPicture(const Picture& picture, const Rect& part, int x, int y) {
-  HeldPicture* h = Held(picture);
-  if (h == nullptr) return;
-  const Rect p = Intersect(part, h->part);
+  const int place = HeldPlace(held, picture);
+  if (place < 0) return;
+  const Rect& heldPart = heldParts[static_cast<std::size_t>(place)];
+  const Rect p = Intersect(part, heldPart);
   if (p.Empty()) return;
-  XCopyArea(x11Display, h->pixmap, x11Window, shared.gc, p.x - h->part.x, p.y - h->part.y,
-            static_cast<unsigned>(p.width), static_cast<unsigned>(p.height), x + p.x - part.x,
-            y + p.y - part.y);
-  h->used = ++heldUses;
+  XCopyArea(x11Display, heldPixmaps[static_cast<std::size_t>(place)], x11Window, shared.gc,
+            p.x - heldPart.x, p.y - heldPart.y, static_cast<unsigned>(p.width),
+            static_cast<unsigned>(p.height), x + p.x - part.x, y + p.y - part.y);
+  NoteShown(held, place);
 }
 
 void FollowX11(SDL_Window* window) {

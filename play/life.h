@@ -14,6 +14,11 @@ namespace kv::play {
 std::optional<fGame::Event> Obey(Command command);
 // The window's part of a new game: as at the start, the clock running again.
 void StartOver();
+// A pad's event (play/pad.h): its buttons go to the key state, and Start and Back, or the two
+// held, obey as P, F2 and Ctrl+Q; the pause panel follows a pad that came or went.
+std::optional<fGame::Event> AnswerPad(const platform::Event& event);
+// The title and the panel, as the status now says.
+void Show();
 
 namespace replay {
 

@@ -9,10 +9,12 @@
 #include "language/texts.h"
 #include "platform/demofile.h"
 #include "platform/input.h"
+#include "platform/pad.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "play/demo.h"
 #include "play/life.h"
+#include "play/pad.h"
 #include "play/scores.h"
 
 namespace kv::play {
@@ -30,13 +32,6 @@ Keep keep = nullptr;
 State state = State::Playing;
 std::optional<scores::Entry> entry;  // what the lost game made of the best scores
 std::uint64_t ticksRun = 0;          // main ticks run since the start
-
-// The title and the panel, as the status now says.
-void Show() {
-  const Status status = StatusNow();
-  fGame::SetTitle(TitleOf(status));
-  fGame::ShowPanel(PanelOf(status));
-}
 
 // The timers' clock and the sound stand still in a held state, and go on again outside one.
 void Hold(bool hold) {
@@ -65,6 +60,7 @@ void EnterScore() {
 }
 
 void CloseAll() {
+  platform::StopPads();
   fGame::CloseWindow();
   // After the window: with no sound card it may wait on SDL for a moment (a buffer's length),
   // which a signal's end does not: the program ends at once.
@@ -102,6 +98,12 @@ std::optional<Command> CommandOf(const KeyStroke& stroke) {
 }
 
 }  // namespace
+
+void Show() {
+  const Status status = StatusNow();
+  fGame::SetTitle(TitleOf(status));
+  fGame::ShowPanel(PanelOf(status));
+}
 
 void StartOver() {
   platform::StopTimer(fGame::Timer1);
@@ -163,6 +165,7 @@ void Start(const Setup& setup, Keep keepChanges) {
   entry.reset();
   ticksRun = 0;
   replay::Reset();
+  pads::Reset(setup.padLayout);
   fGame::Configure({.program = kProgramName,
                     .title = texts::kTitle,
                     .appId = kAppId,
@@ -190,6 +193,8 @@ bool Handle(fGame::Event event) {
     // starts in range, the bucket full), and the first frame need not wait for the device. A
     // timed replay is silent.
     if (++ticksRun == 1 && demo::CurrentMode() != demo::Mode::Time) platform::InitSound();
+    // The pads too, once the first frame is on screen: opening them takes a moment.
+    if (ticksRun == 1 && chosen.pad) platform::StartPads();
     Obey(Command::FirstTick);
   }
   if (!wasLost && mGame::ScoreFixed()) {
@@ -234,6 +239,7 @@ std::optional<fGame::Event> Answer(const platform::Event& event) {
     }
     case platform::EventKind::FocusLost:
     case platform::EventKind::FocusGained:
+      event.kind == platform::EventKind::FocusLost ? pads::FocusLost() : pads::FocusGained();
       if (!chosen.pauseUnfocused) return std::nullopt;
       return Obey(event.kind == platform::EventKind::FocusLost ? Command::FocusLost
                                                                : Command::FocusGained);
@@ -243,6 +249,11 @@ std::optional<fGame::Event> Answer(const platform::Event& event) {
       if (event.on != fGame::FullScreen()) fGame::SetFullScreen(event.on);
       Show();
       return std::nullopt;
+    case platform::EventKind::PadAdded:
+    case platform::EventKind::PadRemoved:
+    case platform::EventKind::PadButton:
+    case platform::EventKind::Woken:
+      return AnswerPad(event);
   }
   return std::nullopt;
 }
@@ -282,6 +293,7 @@ Status StatusNow() {
   }
   status.cause = mGame::LossCause();
   status.fullScreen = fGame::FullScreen();
+  if (pads::Connected()) status.pad = pads::CurrentLayout();
   return status;
 }
 

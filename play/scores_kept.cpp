@@ -51,11 +51,13 @@ Found Load(const platform::KeptFolder& folder, std::vector<Game>& games, std::FI
   const Result<platform::KeptRead> read = platform::ReadKept(folder, kTable, kMaxTableBytes);
   if (!read) {
     // A read error is no damage: the table stays as it is.
-    Say(err, read.error() + (setAside ? "; scores are not kept this time" : ""));
+    Say(err, setAside
+                 ? Format(CommandText("%s; scores are not kept this time"), read.error().c_str())
+                 : read.error());
     return Found::Refused;
   }
   if (read->state == platform::KeptRead::State::Missing) return Found::Games;
-  std::string why = "larger than a score table";
+  std::string why = CommandText("larger than a score table");
   TableRead parsed = TableRead::Damaged;
   if (read->state != platform::KeptRead::State::TooLarge)
     parsed = ParseTable(read->bytes, games, why);
@@ -66,15 +68,14 @@ Found Load(const platform::KeptFolder& folder, std::vector<Game>& games, std::FI
     for (const Game& g : games) ++atSpeed[g.speed];
     for (const auto& [speed, count] : atSpeed) {
       if (count > kKeptPerSpeed) {
-        Say(err, table + " holds " + std::to_string(count) + " games at speed " +
-                     std::to_string(speed) + "%; the best " + std::to_string(kKeptPerSpeed) +
-                     " count");
+        Say(err, Format(CommandText("%s holds %d games at speed %d%%; the best %d count"),
+                        table.c_str(), count, speed, kKeptPerSpeed));
       }
     }
     if (link && setAside) {
-      Say(err, table +
-                   " is a symbolic link; the game reads it but does not replace it, so "
-                   "scores are not kept");
+      Say(err, Format(CommandText("%s is a symbolic link; the game reads it but does not replace "
+                                  "it, so scores are not kept"),
+                      table.c_str()));
       return Found::Link;
     }
     return Found::Games;
@@ -87,9 +88,11 @@ Found Load(const platform::KeptFolder& folder, std::vector<Game>& games, std::FI
     return Found::Refused;
   }
   if (!setAside || link) {
-    Say(err,
-        table + " is not a score table (" + why + ")" +
-            (setAside ? "; it is a symbolic link, left as it is, and scores are not kept" : ""));
+    Say(err, setAside
+                 ? Format(CommandText("%s is not a score table (%s); it is a symbolic link, "
+                                      "left as it is, and scores are not kept"),
+                          table.c_str(), why.c_str())
+                 : Format(CommandText("%s is not a score table (%s)"), table.c_str(), why.c_str()));
     return Found::Refused;
   }
   const Result<std::string> aside = platform::SetAside(folder, kTable);
@@ -219,7 +222,8 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
   if (!replaced->unsynced.empty()) {
     // The new table is in place, yet a power cut may still bring the old one back, which names
     // the demos that fell off: they stay until a later game's clean-up.
-    Say(err, "scores are kept, but perhaps not yet on disk (" + replaced->unsynced + ")");
+    Say(err, Format(CommandText("scores are kept, but perhaps not yet on disk (%s)"),
+                    replaced->unsynced.c_str()));
     return entry;
   }
   for (const Game& g : off) {
@@ -236,25 +240,21 @@ int PrintTable(std::FILE* out, std::FILE* err) {
     return 1;
   }
   const std::string table = path + "/" + kTable;
-  struct stat there {};
-  if (stat(path.c_str(), &there) != 0 && errno == ENOENT) {
-    // Nothing kept yet: the listing makes no folder.
+  const auto none = [&] {
     std::fprintf(out, CommandText("No games in the score table yet (%s).\n"),
                  ShownName(table).c_str());
     return std::fflush(out) == 0 ? 0 : 1;
-  }
+  };
+  struct stat there {};
+  if (stat(path.c_str(), &there) != 0 && errno == ENOENT) return none();  // no folder made
   Result<platform::KeptFolder> folder = platform::KeptFolder::Open(path);
   if (!folder) {
-    Say(err, "no score table: " + folder.error());
+    Say(err, Format(CommandText("no score table: %s"), folder.error().c_str()));
     return 1;
   }
   std::vector<Game> games;
   if (Load(*folder, games, err, false) == Found::Refused) return 1;
-  if (games.empty()) {
-    std::fprintf(out, CommandText("No games in the score table yet (%s).\n"),
-                 ShownName(table).c_str());
-    return std::fflush(out) == 0 ? 0 : 1;
-  }
+  if (games.empty()) return none();
   // The demos folder, to say which demos are missing; not made here.
   const int demosFd = openat(folder->fd(), kDemos, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   std::stable_sort(games.begin(), games.end(), [](const Game& a, const Game& b) {
@@ -285,7 +285,8 @@ int PrintTable(std::FILE* out, std::FILE* err) {
       const bool there = demosFd >= 0 &&
                          fstatat(demosFd, g.demo.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                          S_ISREG(info.st_mode);
-      demo = ShownName(path + "/" + kDemos + "/" + g.demo) + (there ? "" : " (missing)");
+      demo = ShownName(path + "/" + kDemos + "/" + g.demo);
+      if (!there) demo = Format(CommandText("%s (missing)"), demo.c_str());
     }
     std::fprintf(out, CommandText("%2d. %6d points  level %-3d  %s  speed %3d%%  %s\n"), place,
                  g.points, g.level, shown, g.speed, demo.c_str());

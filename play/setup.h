@@ -2,6 +2,8 @@
 // the options above can fill it from their one table.
 #pragma once
 
+#include "play/pad_layout.h"
+
 namespace kv::play {
 
 struct Setup {
@@ -12,6 +14,8 @@ struct Setup {
   bool pauseUnfocused = false;  // also hold it while the window has no keyboard focus
   bool mute = false;            // the sound off: M turns it on and off
   bool integerScale = false;    // full screen by whole factors only
+  bool pad = true;              // the pads play too, from the first frame on
+  pads::Layout padLayout = pads::DefaultLayout();
 };
 
 }  // namespace kv::play

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/score.h"
+#include "play/pad_layout.h"
 #include "play/state.h"
 #include "window/panel.h"
 
@@ -26,6 +27,8 @@ struct Status {
   bool record = false;
   std::optional<mGame::Loss> cause = std::nullopt;  // why the game was lost, once it is
   bool fullScreen = false;
+  // While a pad is connected, its buttons: the pause panel lists them beside the keys.
+  std::optional<pads::Layout> pad = std::nullopt;
 };
 
 // The window's title for the status.

@@ -7,10 +7,13 @@ packages=(
   # gettext's msgfmt compiles the catalogues of the game's two languages.
   build-essential cmake pkg-config gettext
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev libturbojpeg0-dev
-  libx11-dev libxext-dev fonts-liberation xfonts-base
+  libx11-dev libxext-dev libwayland-dev fonts-liberation xfonts-base
   # The title bar that libdecor draws on Wayland desktops without the compositor's own (GNOME):
   # libdecor only recommends its plugin, and recommends are not installed here.
   libdecor-0-plugin-1-cairo
+  # On Wayland SDL makes a window marked for Vulkan without loading OpenGL, with the Vulkan
+  # loader and a driver that gives Wayland surfaces; without them, OpenGL is loaded and unused.
+  libvulkan1 mesa-vulkan-drivers
 )
 if [ "${1:-}" = "--tests" ]; then
   # GoogleTest and Benchmark; clang with its fuzzer runtime, clang-format for tools/format.sh;

@@ -15,7 +15,10 @@ namespace {
 
 constexpr int kWidth = 460;
 constexpr int kMargin = 24;
-constexpr int kKeyColumn = 150;     // where the keys' meanings begin
+constexpr int kKeyColumn = 150;  // where the keys' meanings begin
+constexpr int kPadWidth = 560;   // with a pad: its buttons beside the keys, then the meanings
+constexpr int kButtonColumn = 140;
+constexpr int kPadKeyColumn = 280;
 constexpr Colour kBack = 0x182838;  // a dark brown, warm as the sauna (colours are written BGR)
 constexpr Colour kEdge = 0xB0D8F0;
 constexpr Colour kText = 0xFFFFFF;
@@ -55,6 +58,7 @@ struct Line {
   int weight;
   Colour colour;
   bool centred;
+  std::string_view button = {};  // the pad's button for the key, if any
 };
 
 constexpr int kLineGap = 6;
@@ -75,22 +79,26 @@ int LineHeight(const Line& line) {
 }
 
 // How wide the line is drawn, from the panel's left edge to its end past the margin.
-int LineWidth(const Line& line) {
+int LineWidth(const Line& line, int keyColumn) {
   const std::optional<Rect> box = MeasureText(Pen(line), line.left);
   if (line.right.empty()) return (box ? box->width : 0) + 2 * kMargin;
   const std::optional<Rect> meaning =
       MeasureText(Pen(Line{line.right, {}, line.size, 400, kDim, false}), line.right);
-  return kKeyColumn + (meaning ? meaning->width : 0) + kMargin;
+  return keyColumn + (meaning ? meaning->width : 0) + kMargin;
 }
 
 // The lines on a dark panel with a light edge, centred on the display's 800 x 600: as wide as the
-// widest line needs, the usual width at least, and the display's at most.
+// widest line needs, the usual width at least, and the display's at most. With buttons, a column
+// of them before the keys' meanings, and the panel wider for it.
 Panel Draw(const std::vector<Line>& lines) {
+  const bool withButtons = std::any_of(lines.begin(), lines.end(),
+                                       [](const Line& line) { return !line.button.empty(); });
+  const int keyColumn = withButtons ? kPadKeyColumn : kKeyColumn;
   int height = 2 * kMargin;
-  int width = kWidth;
+  int width = withButtons ? kPadWidth : kWidth;
   for (const Line& line : lines) {
     height += LineHeight(line);
-    width = std::max(width, LineWidth(line));
+    width = std::max(width, LineWidth(line, keyColumn));
   }
   width = std::min(width, kClientWidth - 2 * kShowEdge);
   Surface panel = MakeSurface(width, height, kBack);
@@ -119,9 +127,15 @@ Panel Draw(const std::vector<Line>& lines) {
     Print(panel, pen, line.left);
     if (!line.right.empty()) {
       DrawState meaning = Pen(Line{line.right, {}, line.size, 400, kDim, false});
-      meaning.currentX = kKeyColumn;
+      meaning.currentX = keyColumn;
       meaning.currentY = y;
       Print(panel, meaning, line.right);
+    }
+    if (!line.button.empty()) {
+      DrawState button = Pen(Line{line.button, {}, line.size, 700, kHeading, false});
+      button.currentX = kButtonColumn;
+      button.currentY = y;
+      Print(panel, button, line.button);
     }
     y += LineHeight(line);
   }
@@ -136,8 +150,8 @@ Panel DrawPanel(const std::vector<PanelLine>& lines) {
   drawn.reserve(lines.size());
   for (const PanelLine& line : lines) {
     const Style style = StyleOf(line.style);
-    drawn.push_back(
-        {line.text, line.meaning, style.size, style.weight, style.colour, style.centred});
+    drawn.push_back({line.text, line.meaning, style.size, style.weight, style.colour, style.centred,
+                     line.button});
   }
   return Draw(drawn);
 }

@@ -22,6 +22,7 @@ struct PanelLine {
   LineStyle style = LineStyle::Detail;
   std::string text;     // the heading, the key or the sentence
   std::string meaning;  // Key: what it does
+  std::string button;   // Key: the pad's button for it, in a column of its own; empty: none
   friend bool operator==(const PanelLine&, const PanelLine&) = default;
 };
 
@@ -31,6 +32,8 @@ struct Panel {
   platform::Rect at;
 };
 
+// The lines on a panel; where any line names a pad's button, a column of buttons between the keys
+// and what they do.
 Panel DrawPanel(const std::vector<PanelLine>& lines);
 
 }  // namespace kv::fGame

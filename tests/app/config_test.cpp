@@ -88,6 +88,53 @@ TEST(SettingsFile, ReadingStartsFromTheOptionsGiven) {
   EXPECT_TRUE(options.fullscreen && options.mute && options.pauseUnfocused);
 }
 
+TEST(SettingsFile, PadSettingsMoveKeysToButtonsAndTurnThePadsOff) {
+  using platform::Button;
+  using GameKey = platform::Key;
+  struct Case {
+    std::string text;
+    bool pad;
+    std::vector<std::pair<GameKey, Button>> moved;
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {"", true, {}, {}},
+      {"pad=false\n", false, {}, {}},
+      {"pad=no\npad=on\n", true, {}, {}},
+      {"pad-throw=b\npad-whisk = rightshoulder\npad-score=leftshoulder\n",
+       true,
+       {{GameKey::Space, Button::B},
+        {GameKey::A, Button::RightShoulder},
+        {GameKey::S, Button::LeftShoulder}},
+       {}},
+      {"pad-refill=dpup\npad-single=y\npad-refill=guide\n",
+       true,
+       {{GameKey::I, Button::Guide}, {GameKey::O, Button::Y}},
+       {}},
+      // Start and Back are the game's commands; Escape has no button; names are SDL's, in lower
+      // case.
+      {"pad-throw=start\npad-throw=back\npad-throw=B\npad-throw=\npad-quit=a\npad-escape=y\n",
+       true,
+       {},
+       {"f.conf:1: 'pad-throw' wants a pad's button other than start and back, not 'start'",
+        "f.conf:2: 'pad-throw' wants a pad's button other than start and back, not 'back'",
+        "f.conf:3: 'pad-throw' wants a pad's button other than start and back, not 'B'",
+        "f.conf:4: 'pad-throw' wants a pad's button other than start and back, not ''",
+        "f.conf:5: unknown setting 'pad-quit'", "f.conf:6: unknown setting 'pad-escape'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("text: " + c.text);
+    Options options;
+    EXPECT_EQ(ReadSettings(c.text, "f.conf", options), c.problems);
+    EXPECT_EQ(options.pad, c.pad);
+    Options expected;
+    for (const auto& [key, button] : c.moved) {
+      expected.padLayout[key] = button;
+    }
+    EXPECT_EQ(options.padLayout, expected.padLayout);
+  }
+}
+
 struct Written {
   std::string before;
   std::string name;

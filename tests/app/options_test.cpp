@@ -240,6 +240,19 @@ TEST(CommandLine, HelpListsEveryOptionAndKeyAndExits0) {
   }
 }
 
+TEST(CommandLine, NoPadIgnoresThePadsWhateverTheFileSays) {
+  EXPECT_TRUE(Parse({}).options.pad);
+  EXPECT_FALSE(Parse({"--no-pad"}).options.pad);
+  Options file;
+  file.pad = true;
+  const char* const args[] = {"kiuvola2004", "--no-pad", nullptr};
+  EXPECT_FALSE(ParseCommandLine(2, args, file).options.pad);
+  const CommandLine valued = Parse({"--no-pad=yes"});
+  EXPECT_EQ(valued.exitStatus, 2);
+  EXPECT_NE(valued.error.find("option '--no-pad' takes no value"), std::string::npos);
+  EXPECT_NE(Parse({"--help"}).output.find("--no-pad"), std::string::npos);
+}
+
 TEST(CommandLine, NoArgumentsAtAllIsAPlainStart) {
   EXPECT_FALSE(ParseCommandLine(0, nullptr).exitStatus.has_value());
   const char* const only[] = {"kiuvola2004", nullptr};

@@ -4,11 +4,21 @@
 #   KIUVOLA_UPDATE_DEMO_CHECKS=1 build/tests/game_test --gtest_filter='Demos/*'
 # and a look at each .checks' end line (the level, the water and the heat tell how it ended).
 #
-#   record.sh GAME OUT.kvdemo        GAME: level3, cold or empty-bucket
+#   record.sh GAME OUT.kvdemo        GAME: level3, cold, empty-bucket or pad
+#
+# The pad game is played with a pad alone, on the test build's virtual pad (tests/e2e/pad_test.py
+# drives it the same way), through the pipe named in KIUVOLA_TEST_PAD.
 set -euo pipefail
 game=${1:?which game}
 out=${2:?which file}
-exe=${KIUVOLA_GAME:-build/kiuvola2004}
+if [ "$game" = pad ]; then
+  exe=${KIUVOLA_GAME_VIRTUAL_PAD:-build/kiuvola2004_virtual_pad}
+  pipe=$(mktemp -u)
+  mkfifo "$pipe"
+  export KIUVOLA_TEST_PAD=$pipe SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1
+else
+  exe=${KIUVOLA_GAME:-build/kiuvola2004}
+fi
 display=:$((RANDOM % 500 + 300))
 Xvfb "$display" -screen 0 1024x768x24 > /dev/null 2>&1 &
 xvfb=$!
@@ -34,7 +44,23 @@ case "$game" in
     for _ in $(seq 30); do keys+=(keydown space sleep 0.02 keyup space sleep 0.4); done
     xdotool "${keys[@]}"
     sleep 1 ;;
+  # The pad alone: a throw on A; LB and RB, the whisk and the score, to the swim; in the next
+  # level a refill on X with O on the d-pad's down, throws, and whisking with a throw; then the
+  # cold, untended.
+  pad)
+    exec 3> "$pipe"
+    pad() { printf '%s\n' "$@" >&3; }
+    pad plug; sleep 0.2
+    pad "down a"; sleep 0.03; pad "up a"; sleep 0.2
+    pad "down leftshoulder" "down rightshoulder"; sleep 0.5; pad "up rightshoulder" "up leftshoulder"
+    sleep 1
+    for _ in 1 2 3; do pad "down a"; sleep 0.03; pad "up a"; sleep 0.3; done
+    pad "down dpdown" "down x"; sleep 0.1; pad "up x" "up dpdown"; sleep 0.2
+    pad "down leftshoulder" "down a"; sleep 0.03; pad "up a"; sleep 0.2; pad "up leftshoulder"
+    sleep 3
+    exec 3>&- ;;
   *) echo "record.sh: no game '$game'" >&2; exit 2 ;;
 esac
 kill -TERM "$pid"
 wait "$pid"
+[ -z "${pipe:-}" ] || rm -f "$pipe"

@@ -84,6 +84,19 @@ def check_scaled(checks, frame, factor, left, top, what):
                     "%s: not black around the picture" % what)
 
 
+def scaled_shot(g, factor, left, top, timeout=5):
+    """A shot of the window once it shows the sauna scaled so (the frame after a change of size
+    comes a moment later), or the last one taken when it does not within timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        frame = g.shot()
+        trial = Checks()
+        check_scaled(trial, frame, factor, left, top, "")
+        if not trial.failures or time.monotonic() > deadline:
+            return frame
+        time.sleep(0.05)
+
+
 def scale_2(root, checks):
     # --scale 2: a window of 1600 x 1200 with the picture's every pixel 2 x 2.
     with Session(root, size="1700x1300") as s:
@@ -114,8 +127,7 @@ def full_screen(root, checks):
                 size = wait_geometry(s.x, g.window, (1600, 1200))
                 if not checks.that(size[:2] == (1600, 1200), "%s: the window is %s, not the screen" % (name, size)):
                     continue
-                time.sleep(0.2)
-                frame = g.shot()
+                frame = scaled_shot(g, 2, 0, 0)
                 check_scaled(checks, frame, 2, 0, 0, "%s, full screen" % name)
                 if name == "F11":
                     frame.save("full_screen_1600x1200")
@@ -125,8 +137,7 @@ def full_screen(root, checks):
                     s.x.probe("fullscreen", g.window, back)
                 size = wait_geometry(s.x, g.window, (800, 600))
                 checks.that(size[:2] == (800, 600), "%s: back, the window is %s, not 800 x 600" % (name, size))
-                time.sleep(0.2)
-                check_scaled(checks, g.shot(), 1, 0, 0, "%s, back in the window" % name)
+                check_scaled(checks, scaled_shot(g, 1, 0, 0), 1, 0, 0, "%s, back in the window" % name)
             checks.that(g.alive(), "the game ended")
         finally:
             wm.close()
@@ -146,8 +157,8 @@ def wm_resize(root, checks):
             got = wait_geometry(s.x, g.window, size)
             if not checks.that(got[:2] == size, "resized to %s, the window is %s" % (size, got[:2])):
                 continue
-            time.sleep(0.2)
-            check_scaled(checks, g.shot(), factor, corner[0], corner[1], "at %d x %d" % size)
+            check_scaled(checks, scaled_shot(g, factor, corner[0], corner[1]), factor, corner[0], corner[1],
+                         "at %d x %d" % size)
         checks.that(g.alive(), "the game ended")
 
 
@@ -160,8 +171,7 @@ def full_screen_centred(root, checks):
             g = s.game(args=("--fullscreen", "--integer-scale")).start()
             size = wait_geometry(s.x, g.window, (1024, 768))
             if checks.that(size[:2] == (1024, 768), "--fullscreen: the window is %s" % (size,)):
-                time.sleep(0.2)
-                check_scaled(checks, g.shot(), 1, 112, 84, "--fullscreen at 1024 x 768")
+                check_scaled(checks, scaled_shot(g, 1, 112, 84), 1, 112, 84, "--fullscreen at 1024 x 768")
             g.keys("key", "ctrl+q")
             checks.that(g.wait_exit(2) == 0, "Ctrl+Q did not end the full-screen game with 0")
         finally:

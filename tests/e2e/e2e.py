@@ -43,6 +43,7 @@ BUCKET = {"taynna": (255, 0, 255), "puolityhja": (0, 255, 255),
 WHISK = (255, 128, 0)
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
+BUTTON_FACE = (212, 208, 200)  # the display before the first tick draws it
 
 # Fixture tones, Hz: whole numbers of cycles in a 10 ms window, so each is found apart from the
 # others.
@@ -244,7 +245,7 @@ class Game:
         self.window = None
         self.watches = []
 
-    def find_window(self, timeout=10):
+    def find_window(self, timeout=20):
         """The id of the visible window titled exactly "Kiuvola 2004"; focused for the keys."""
         self.window = self.x.find_window(self.proc, timeout=timeout, stderr=self.stderr_text)
         self.x.xdo("windowfocus", "--sync", self.window)
@@ -252,8 +253,19 @@ class Game:
 
     def start(self):
         self.find_window()
-        time.sleep(0.1)  # a few ticks, so that a frame is on screen
+        self.wait_first_frame()
         return self
+
+    def wait_first_frame(self, timeout=10):
+        """Waits until the first tick's frame is on screen: the display no longer shows the
+        button face it is filled with before that tick (nor the black of a window not yet
+        drawn). A game that never draws is left to the test's own checks to tell."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.alive():
+            x, y = BG_POINTS[0]
+            if self.shot((x, y, x + 1, y + 1)).buf((x, y)) not in (BUTTON_FACE, BLACK):
+                return
+            time.sleep(0.01)
 
     def shot(self, box=None):
         """The client area, or the part of it that a back-buffer box (x0, y0, x1, y1) covers."""

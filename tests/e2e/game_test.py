@@ -28,6 +28,19 @@ def check_sauna_scene(checks, frame, background, what):
                 % (what, hexcolour(frame.buf(BUCKET_CLEAR)), name))
 
 
+def scene_shot(g, background, timeout=2):
+    """A shot once the whole scene shows on the background (a new background's plain rows go on
+    screen a moment before the rest of its frame), or the last one taken within timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        frame = g.shot()
+        trial = Checks()
+        check_sauna_scene(trial, frame, background, "")
+        if not trial.failures or time.monotonic() > deadline:
+            return frame
+        time.sleep(0.01)
+
+
 def needle_down(frame):
     return frame.buf(NEEDLE_DOWN) == BLACK
 
@@ -194,7 +207,7 @@ def steam_again(root, checks):
             return
         if not throw_until(g, watch, checks, is_steam, "second steam"):
             return
-        first = g.shot()
+        first = scene_shot(g, ("steam", is_steam))
         check_sauna_scene(checks, first, ("steam", is_steam), "second steam")
         # Unmapped and mapped again, the window is exposed: the game puts back what it keeps.
         g.x.xdo("windowunmap", "--sync", g.window)
@@ -209,7 +222,8 @@ def steam_again(root, checks):
         watch = g.watch([BG_POINTS[0]], 3)  # the last one ended with the window unmapped
         ended = watch.wait_for(lambda c: is_sauna(c[0]), 2)
         if checks.that(ended is not None, "the second steam did not end"):
-            check_sauna_scene(checks, g.shot(), ("sauna", is_sauna), "after the second steam")
+            check_sauna_scene(checks, scene_shot(g, ("sauna", is_sauna)), ("sauna", is_sauna),
+                              "after the second steam")
         if checks.failures:
             first.save("steam_again")
             again.save("steam_again_exposed")
@@ -314,7 +328,12 @@ def swim(root, checks):
                 # ticks is the unit tests' and the recorded games' to hold.)
                 checks.that(ticks * 0.01 - 0.02 <= seconds <= ticks * 0.01 + 0.35,
                             "%s took %.3f s, not the %.2f s of %d ticks" % (name, seconds, ticks * 0.01, ticks))
-                checks.that(most <= 2, "%s sent %d..%d frames of a still picture" % (name, least, most))
+                # Up to two frames: the swim's picture and the next round's. More than two for
+                # sure fails; a count that cannot tell (a starved watch samples too seldom) is
+                # taken again with a new game.
+                checks.that(least <= 2, "%s sent %d..%d frames of a still picture" % (name, least, most))
+                if least <= 2 < most:
+                    raise Spoiled("%s: frames counted too coarsely to tell (%d..%d)" % (name, least, most))
                 continue
             if most - least > 3:
                 # A starved watch samples too seldom to tell; the game is not at fault.

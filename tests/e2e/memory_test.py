@@ -105,10 +105,14 @@ def record_play_time(root, checks):
         g.keys("key", "ctrl+q")
         checks.that(g.wait_exit(2) == 0, "the recorded game did not end on Ctrl+Q")
         ticks = ticks_in(demo)
-        checks.that(ticks > 100, "the demo holds %d ticks" % ticks)
         lost = [l for l in open(os.path.join(root, "data", "kiuvola2004", "scores.tsv")).read().splitlines()[1:]]
         checks.that(len(lost) == 1 and int(lost[0].split("\t")[0]) > 0,
                     "the recorded game's score: %r" % lost)
+        # Every tick of the game, which the table says how long it lasted (the cold takes it
+        # after a random number of ticks), and those the lost game ran until Ctrl+Q.
+        length = int(lost[0].split("\t")[2]) if len(lost) == 1 else 0
+        print("the demo holds %d ticks, the game lasted %d" % (ticks, length))
+        checks.that(length > 0 and ticks >= length, "the demo holds %d ticks, the game lasted %d" % (ticks, length))
 
         for speed in ("100", "50"):
             p = start(s.game(args=("--play", demo, "--speed", speed)))

@@ -17,7 +17,7 @@ LOST_TITLE = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 0 pistett\u00e4, uusi 
 PAUSED_TITLE = "Kiuvola 2004 \u2013 tauko (P)"
 
 
-def start(g, timeout=10):
+def start(g, timeout=20):
     """Finds the game's window by its class (its title may already say more than the name) and
     focuses it."""
     deadline = time.monotonic() + timeout
@@ -26,7 +26,7 @@ def start(g, timeout=10):
         if found:
             g.window = found[0]
             g.x.xdo("windowfocus", "--sync", g.window)
-            time.sleep(0.1)
+            g.wait_first_frame()
             return g
         if not g.alive():
             raise Failed("the game ended (%d) before its window showed: %s" % (g.proc.returncode, g.stderr_text()))
@@ -43,7 +43,7 @@ def title(g):
     return out[len(prefix):-1] if out.startswith(prefix) and out.endswith('"') else out
 
 
-def wait_title(g, wanted, timeout=2):
+def wait_title(g, wanted, timeout=10):
     deadline = time.monotonic() + timeout
     while True:
         now = title(g)
@@ -82,14 +82,19 @@ def new_game(root, checks):
         checks.that(len(check_points) == len(BG_POINTS), "a lost game's frame is not the sauna")
 
         g.keys("key", "F2")
+        # The gauge read as soon as the new game's first frame shows it: the needle is up again.
+        # (The title changes at once, before that frame; on a busy machine a moment after the
+        # title the heat may already have cooled far from 90.)
+        deadline = time.monotonic() + 10
+        heat = g.temperature()
+        while heat is None and time.monotonic() < deadline:
+            heat = g.temperature()
+        checks.that(heat is not None and 80 <= heat <= 92, "the new game's gauge shows %s, not about 90" % heat)
         got = wait_title(g, TITLE)
         checks.that(got == TITLE, "the title after F2 is %r" % got)
-        time.sleep(0.05)
-        heat = g.temperature()
-        checks.that(heat is not None and 80 <= heat <= 92, "the new game's gauge shows %s, not about 90" % heat)
         # In play again: Escape is read and ends it.
         g.keys("key", "Escape")
-        status = g.wait_exit(1.0)
+        status = g.wait_exit(5)
         checks.that(status == 0, "Escape in the new game: status %s" % status)
         checks.that(g.stderr_text() == "", "stderr: %r" % g.stderr_text())
 

@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import *  # noqa: E402,F401,F403
 import e2e  # noqa: E402
 import ticks_test  # noqa: E402
+from memory_test import ticks_in as memory_ticks  # noqa: E402
 import weston  # noqa: E402
 
 EDGE_GREY = (128, 128, 128)  # the sunken edge's outer ring, along the client area's top
@@ -74,8 +75,9 @@ class WaylandGame(e2e.Game):
     """The game on the session's Weston. Its window is Weston's X window; origin is where the game's
     frame sits in it, at scale 1."""
 
-    def __init__(self, session, args=(), extra_env=None):
+    def __init__(self, session, args=(), extra_env=None, scale=1):
         self.weston = session.weston
+        self.expected_scale = scale  # the scale that find_window waits for
         env = dict(session.quiet_env, **(extra_env or {}))
         super().__init__(types.SimpleNamespace(env=self.weston.env), session.folder, session.root,
                          extra_env=env, args=args)
@@ -88,6 +90,12 @@ class WaylandGame(e2e.Game):
         """All of Weston's output."""
         return Frame.from_ppm(subprocess.run([XPROBE, "shot", self.window], env=self.x.env,
                                              capture_output=True, timeout=10, check=True).stdout)
+
+    def output_at(self, x, y):
+        """One pixel of Weston's output: read far sooner than the whole of a large output."""
+        return Frame.from_ppm(subprocess.run([XPROBE, "shot", self.window, str(x), str(y), "1", "1"],
+                                             env=self.x.env, capture_output=True, timeout=10,
+                                             check=True).stdout).at(0, 0)
 
     def wait_frame(self, timeout=10, scale=None):
         """(x, y, k) of the game's picture in Weston's output once it shows (at scale k, if
@@ -106,8 +114,8 @@ class WaylandGame(e2e.Game):
                              % ("" if scale is None else " at scale %d" % scale, timeout, found))
             time.sleep(0.05)
 
-    def find_window(self, timeout=10, scale=1):
-        x, y, self.scale = self.wait_frame(timeout, scale=scale)
+    def find_window(self, timeout=10, scale=None):
+        x, y, self.scale = self.wait_frame(timeout, scale=scale or self.expected_scale)
         self.origin = (x, y)
         self.weston.focus()
         return self.window
@@ -233,9 +241,14 @@ def driver_choice(root, checks):
         s.x.xdo("windowfocus", "--sync", window)
         s.x.xdo("key", "ctrl+q")
         checks.that(g.wait_exit(3) == 0, "both displays: Ctrl+Q did not end the game on X11 with 0")
-        g = s.game(extra_env=dict(both, SDL_VIDEODRIVER="wayland"))
+        # Weston's X window has the X focus back before the next game opens in it: Weston hands
+        # its keyboard to a window only while it has the focus itself, and a focus that moves
+        # while the window maps may leave the keyboard with no one.
+        s.weston.focus()
+        g = s.game(extra_env=dict(both, SDL_VIDEODRIVER="wayland", WAYLAND_DEBUG="client"))
         g.find_window()
         checks.that(not s.x.visible(), "SDL_VIDEODRIVER=wayland: a window on the X server")
+        wait_keyboard(g, True)
         g.keys("key", "ctrl+q")
         checks.that(g.wait_exit(3) == 0, "SDL_VIDEODRIVER=wayland: Ctrl+Q did not end the game with 0")
 
@@ -335,18 +348,23 @@ def focus(root, checks):
 def check_scaled(checks, g, k, corner, what):
     """Weston's output holds the picture at scale k with its corner at corner, black around it,
     and no pointer over it."""
+    # Weston draws its own pointer where it rests (the output's corner) until the game's surface
+    # comes under it, and the game's word to hide it there follows: the corner is looked at again
+    # until then.
+    left, top = corner
+    outside = [(0, 0), (left - 1, top + 10), (g.weston.size[0] - 1, g.weston.size[1] - 1)]
     deadline = time.monotonic() + 5
     while True:
         frame = g.output()
         found = find_frame(frame)
-        if found == (corner[0], corner[1], k) or time.monotonic() > deadline:
+        black = left == 0 or all(frame.at(*p) == BLACK for p in outside)
+        if (found == (corner[0], corner[1], k) and black) or time.monotonic() > deadline:
             break
         time.sleep(0.05)
     if not checks.that(found == (corner[0], corner[1], k), "%s: the picture is at %s, not %s at scale %d"
                        % (what, found, corner, k)):
         frame.save("wayland_scaled")
         return
-    left, top = corner
     for p in BG_POINTS[:3]:
         cx, cy = client(p)
         colour = frame.at(left + cx * k, top + cy * k)
@@ -355,8 +373,11 @@ def check_scaled(checks, g, k, corner, what):
     block = {frame.at(left + cx * k + dx, top + cy * k + dy) for dx in range(k) for dy in range(k)}
     checks.that(block == {GAUGE}, "%s: a pixel is not %d x %d of the gauge's colour: %s" % (what, k, k, block))
     if left > 0:
-        outside = [(0, 0), (left - 1, top + 10), (frame.width - 1, frame.height - 1)]
-        checks.that(all(frame.at(*p) == BLACK for p in outside), "%s: not black around the picture" % what)
+        # Not the bottom right corner: the pointer waits there, and until the game has hidden it
+        # over its full screen, its picture may show there.
+        outside = [(0, 0), (left - 1, top + 10), (frame.width - 1, top + 10)]
+        lit = [(p, hexcolour(frame.at(*p))) for p in outside if frame.at(*p) != BLACK]
+        checks.that(not lit, "%s: not black around the picture: %s" % (what, lit))
     # The pointer, moved to the middle of the picture, is not drawn there.
     middle = (left + 400 * k, top + 200 * k)
     before = frame.at(*middle)
@@ -464,8 +485,9 @@ def report_window(root, checks):
 
 
 def report_cannot_draw(root, checks):
-    # A display where no window can be drawn in (SDL on Wayland told from outside to do without
-    # its accelerated surface, so that windows there have none): the game that cannot draw its
+    # A display where no window can be drawn in (SDL's surface, the game's fallback where the
+    # compositor shares no memory, told from outside to do without its acceleration, so that
+    # windows there have none): the game that cannot draw its
     # frame, and a picture that cannot be read, each give their line on stderr and exit status 1
     # at once, with no report window waited on.
     with WaylandSession(root) as s:
@@ -475,7 +497,7 @@ def report_cannot_draw(root, checks):
         for what, error in cases:
             if what == "a missing picture":
                 os.remove(path)
-            g = s.game(extra_env={"SDL_FRAMEBUFFER_ACCELERATION": "0"})
+            g = s.game(extra_env={"SDL_FRAMEBUFFER_ACCELERATION": "0", "KIUVOLA_PRESENT": "sdl"})
             status = g.wait_exit(2)
             checks.that(status == 1, "%s: exit status %s within 2 s (stderr %r)" % (what, status, g.stderr_text()))
             expected = "kiuvola2004: run-time error: %s\n" % error
@@ -527,12 +549,12 @@ def swim_starts(history):
     return starts
 
 
-def ticks_full_screen(root, checks):
-    # The tick rate in full screen (--fullscreen --integer-scale on a 1024 x 768 output: the
-    # picture at scale 1, centred on black), timed by its pixels over 10 s of play with A, S and I held. From one
-    # swim's first frame to the next there are the swim's 72 ticks and the next round's: 46 for
-    # the second, 10 more for each after. The rounds draw a frame every tick (the points rise),
-    # so a frame that held up the ticks would show here.
+def full_screen_tick_rate(root, checks, size, args, corner, scale):
+    """The tick rate in full screen on an output of that size, timed by its pixels over 10 s of
+    play with A, S and I held, the picture at the corner and scale given. From one swim's first
+    frame to the next there are the swim's 72 ticks and the next round's: 46 for the second, 10
+    more for each after. The rounds draw a frame every tick (the points rise), so a frame that
+    held up the ticks would show here."""
     def body(g, checks):
         watch = g.watch([BG_POINTS[0]], ticks_test.SECONDS + 10)
         g.keys("keydown", "s", "keydown", "a", "keydown", "i")
@@ -546,18 +568,101 @@ def ticks_full_screen(root, checks):
         ticks = sum(72 + 36 + 10 * n for n in range(1, len(starts)))
         spent = starts[-1] - starts[0]
         rate = ticks / spent
-        print("Wayland, full screen: %d ticks from the first swim to the %s in %.3f s = %.2f ticks/s"
-              % (ticks, ["", "", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth",
-                         "ninth"][min(len(starts), 9)], spent, rate), flush=True)
+        print("Wayland, full screen at %d x %d: %d ticks from the first swim to the %s in %.3f s "
+              "= %.2f ticks/s"
+              % (size[0], size[1], ticks, ["", "", "second", "third", "fourth", "fifth", "sixth",
+                                           "seventh", "eighth", "ninth"][min(len(starts), 9)],
+                 spent, rate), flush=True)
         checks.that(ticks_test.LOW <= rate <= ticks_test.HIGH, "%.2f ticks/s, not %g..%g"
                     % (rate, ticks_test.LOW, ticks_test.HIGH))
-        checks.that(g.origin == (112, 84), "the picture is at %s, not centred in full screen" % (g.origin,))
+        checks.that((g.origin, g.scale) == (corner, scale), "the picture is at %s at scale %d, not "
+                    "%s at %d in full screen" % (g.origin, g.scale, corner, scale))
 
-    with WaylandSession(root, size=(1024, 768)) as s:
-        s.attempts(checks, body, tries=3, args=("--fullscreen", "--integer-scale"))
+    with WaylandSession(root, size=size) as s:
+        s.attempts(checks, body, tries=3, args=args, scale=scale)
+
+
+def ticks_full_screen(root, checks):
+    # On a 1024 x 768 output with --integer-scale: the picture at scale 1, centred on black.
+    full_screen_tick_rate(root, checks, (1024, 768), ("--fullscreen", "--integer-scale"), (112, 84), 1)
+
+
+def ticks_full_screen_large(root, checks):
+    # On a 1600 x 1200 output: the picture at scale 2 fills it, four times the pixels a frame.
+    full_screen_tick_rate(root, checks, (1600, 1200), ("--fullscreen",), (0, 0), 2)
 
 
 PANEL = (0x38, 0x28, 0x18)  # the panels' ground
+DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demos", "cold.kvdemo")
+
+
+def settled(g, shot, after, timeout=30):
+    """The shot once the game's picture has held still for a second, no sooner than `after` s
+    from now; None if it does not within the timeout."""
+    began = time.monotonic()
+    time.sleep(after)
+    last = shot()
+    since = time.monotonic()
+    while time.monotonic() - began < timeout:
+        time.sleep(0.25)
+        now = shot()
+        if now.data != last.data:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= 1.0:
+            return now
+    return None
+
+
+def own_buffers_like_sdl(root, checks):
+    # The game's own shared-memory buffers and SDL's window surface (KIUVOLA_PRESENT=sdl) show the
+    # same pictures, pixel for pixel: a game paused on its first frame under the pause's panel, and
+    # a replay's last frame (under the loss's panel in full screen), each in the window at scale 1
+    # and 2, in full screen by whole factors and smoothly. The replay is that of a recorded game,
+    # so that its frames are the same each time.
+    size = (1700, 1300)
+    ways = [("the window", ()), ("the window at scale 2", ("--scale", "2")),
+            ("full screen, whole factors", ("--fullscreen", "--integer-scale")),
+            ("full screen, smooth", ("--fullscreen",))]
+    scenes = [("paused", ("--play", DEMO, "--paused"), 1.0),
+              ("the replay's end", ("--play", DEMO), memory_ticks(DEMO) / 100.0)]
+    with WaylandSession(root, size=size) as s:
+        for way, way_args in ways:
+            for scene, scene_args, after in scenes:
+                shots = {}
+                for path, env in (("own buffers", {}), ("SDL's surface", {"KIUVOLA_PRESENT": "sdl"})):
+                    g = s.game(args=way_args + scene_args, extra_env=env)
+                    if way.startswith("the window"):
+                        k = 2 if "scale 2" in way else 1
+                        g.find_window(timeout=20, scale=k)
+
+                        def shot(g=g, k=k):
+                            return Frame.from_ppm(subprocess.run(
+                                [XPROBE, "shot", g.window, str(g.origin[0]), str(g.origin[1]),
+                                 str(CLIENT_W * k), str(CLIENT_H * k)],
+                                env=g.x.env, capture_output=True, timeout=10, check=True).stdout)
+                    else:
+                        # Smooth, the picture has no edge that find_frame knows: its sauna, then.
+                        deadline = time.monotonic() + 20
+                        while not is_sauna(g.output().at(size[0] // 2, 120)) and g.alive() \
+                                and time.monotonic() < deadline:
+                            time.sleep(0.05)
+                        shot = g.output
+                    shots[path] = settled(g, shot, after)
+                    checks.that(g.stderr_text() == "", "%s, %s, %s: stderr %r" % (way, scene, path, g.stderr_text()))
+                    g.keys("key", "ctrl+q")
+                    checks.that(g.wait_exit(3) == 0, "%s, %s, %s: Ctrl+Q did not end it" % (way, scene, path))
+                    s.weston.focus()
+                own, sdl = shots["own buffers"], shots["SDL's surface"]
+                what = "%s, %s" % (way, scene)
+                if not checks.that(own is not None and sdl is not None, "%s: the picture did not settle" % what):
+                    continue
+                differ = sum(1 for i in range(0, len(own.data), 3) if own.data[i:i + 3] != sdl.data[i:i + 3])
+                if not checks.that((own.width, own.height) == (sdl.width, sdl.height) and differ == 0,
+                                   "%s: %d pixels differ between the game's own buffers and SDL's surface"
+                                   % (what, differ)):
+                    tag = re.sub(r"\W+", "_", what)
+                    own.save("wayland_own_" + tag)
+                    sdl.save("wayland_sdl_" + tag)
 
 
 def panels(root, checks):
@@ -565,7 +670,7 @@ def panels(root, checks):
     # beside it; P shows the pause's panel over it and takes it away; an untouched game, lost to
     # the cold, shows the loss's panel.
     with WaylandSession(root, size=(1920, 1080)) as s:
-        g = s.game(args=("--fullscreen",))
+        g = s.game(args=("--fullscreen",), extra_env={"WAYLAND_DEBUG": "client"})
         deadline = time.monotonic() + 10
         while True:
             frame = g.output()
@@ -579,24 +684,26 @@ def panels(root, checks):
                         frame.at(241, y) != BLACK and frame.at(1678, y) != BLACK,
                         "row %d: the picture does not span 240 to 1679" % y)
         s.weston.focus()
+        # P only once the game has the keyboard: a key before that reaches no one.
+        wait_keyboard(g, True)
         g.keys("key", "p")
         deadline = time.monotonic() + 5
-        while g.output().at(960, 540) != PANEL and time.monotonic() < deadline:
+        while g.output_at(960, 540) != PANEL and time.monotonic() < deadline:
             time.sleep(0.05)
         paused = g.output()
         checks.that(paused.at(960, 540) == PANEL, "P: no panel at the centre: %s" % hexcolour(paused.at(960, 540)))
         paused.save("wayland_pause_panel")
         g.keys("key", "p")
-        # Gone with the next frame: looked for at once, since the game plays on and, untouched,
-        # soon shows the loss's panel in the same place.
+        # Gone with the next frame: looked for at once, one pixel at a time, since the game plays
+        # on and, untouched, soon shows the loss's panel in the same place.
         deadline = time.monotonic() + 2
-        centre = g.output().at(960, 540)
+        centre = g.output_at(960, 540)
         while centre == PANEL and time.monotonic() < deadline:
-            time.sleep(0.02)
-            centre = g.output().at(960, 540)
+            time.sleep(0.01)
+            centre = g.output_at(960, 540)
         checks.that(centre != PANEL, "the pause's panel stayed")
         deadline = time.monotonic() + 30
-        while g.output().at(960, 540) != PANEL and time.monotonic() < deadline:
+        while g.output_at(960, 540) != PANEL and time.monotonic() < deadline:
             time.sleep(0.1)
         lost = g.output()
         checks.that(lost.at(960, 540) == PANEL, "no panel over the lost game within 30 s")
@@ -605,8 +712,9 @@ def panels(root, checks):
         checks.that(g.wait_exit(3) == 0, "Ctrl+Q did not end the game with 0")
 
 
-CASES = {f.__name__: f for f in (panels, first_frame, driver_choice, window, steam, focus, full_screen, quit_keys, report_window,
-                                 report_cannot_draw, no_compositor, ticks_full_screen)}
+CASES = {f.__name__: f for f in (panels, own_buffers_like_sdl, first_frame, driver_choice, window, steam, focus, full_screen, quit_keys, report_window,
+                                 report_cannot_draw, no_compositor, ticks_full_screen,
+                                 ticks_full_screen_large)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))

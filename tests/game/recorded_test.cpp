@@ -89,8 +89,9 @@ TEST_P(RecordedGame, ReplaysToItsChecks) {
 }
 
 // The three that the rules' ends need: a game that reached level 3, one lost to the cold, one
-// ended by a throw from an empty bucket.
-INSTANTIATE_TEST_SUITE_P(Demos, RecordedGame, testing::Values("level3", "cold", "empty-bucket"),
+// ended by a throw from an empty bucket; and one played with a pad alone, which replays as any.
+INSTANTIATE_TEST_SUITE_P(Demos, RecordedGame,
+                         testing::Values("level3", "cold", "empty-bucket", "pad"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name)

@@ -131,5 +131,65 @@ TEST_F(RestTest, ARestedGameShowsAndGoesOnAsOneThatNeverRested) {
   }
 }
 
+// The real pump's loop on the fake clock, as the program runs it: it sleeps to the next tick that
+// it hands on, never to a resting timer's deadline, and with none to come it waits for the display
+// with no end. Each case runs the pump for a span of the clock from where its script left the
+// game.
+TEST_F(RestTest, ThePumpWakesOnlyForTheTicksItHandsOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    platform::Millis span;
+    bool waitsForever;  // the pump ends up waiting for the display alone
+    int leastHandedOn;  // ticks of awake timers that must come in the span
+  };
+  const Case cases[] = {
+      // The cold takes an untouched game: every timer rests.
+      {"lost untouched",
+       [this] {
+         state.Temperature = 59;
+         RunFor(20);
+       },
+       16000, true, 0},
+      // The losing tick throws and whisks: the steam and whisk timers tick on.
+      {"lost after a throw and a whisk",
+       [this] {
+         for (GameKey key : {GameKey::Space, GameKey::A, GameKey::S}) Hold(key);
+         RunFor(30);
+         state.Temperature = 111;
+         RunFor(10);
+         for (GameKey key : {GameKey::Space, GameKey::A, GameKey::S}) Release(key);
+       },
+       16000, false, 1},
+      {"paused", [this] { Send(EventKind::Pause); }, 16000, true, 0},
+      // In play each main tick costs one wake-up.
+      {"in play", [] {}, 1000, false, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    likeThePump = true;
+    Boot();
+    RunFor(20);
+    c.script();
+    ASSERT_FALSE(HasFatalFailure());
+    platform::ForgetPumpedTick();
+    fake::os.pumpUntil = fake::os.monotonic + c.span;
+    fake::os.pumpWakes = 0;
+    fake::os.pumpWaitedForever = false;
+    int handedOn = 0;
+    for (;;) {
+      const platform::Event event = platform::PumpEvent(fGame::main, fake::PumpWaits());
+      if (event.kind == platform::EventKind::Close) break;
+      ++handedOn;
+      for (std::optional<fGame::Event> answer = fGame::Answer(event); answer && !fGame::Closed();
+           answer = play::Replayed())
+        play::Handle(*answer);
+    }
+    EXPECT_LE(fake::os.pumpWakes, handedOn) << "wake-ups that handed on no tick";
+    EXPECT_EQ(fake::os.pumpWaitedForever, c.waitsForever);
+    EXPECT_GE(handedOn, c.leastHandedOn);
+  }
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -5,6 +5,7 @@ lintian ("lintian"), and the game started from the package unpacked into a folde
 a space and letters beyond ASCII ("unpacked")."""
 
 import ctypes
+import errno
 import glob
 import gzip
 import io
@@ -425,6 +426,14 @@ def unpacked(root, checks):
     env["XDG_RUNTIME_DIR"] = os.path.join(root, "runtime")
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     stderr = open(os.path.join(root, "game.stderr"), "w+")
+    # The test build's pad is not in the shipped game: it neither names the pipe's variable nor
+    # opens a pipe named in it.
+    with open(os.path.join(base, LIB, NAME), "rb") as f:
+        checks.that(b"KIUVOLA_TEST_PAD" not in f.read(), "the shipped game knows KIUVOLA_TEST_PAD")
+    pipe = os.path.join(root, "pad")
+    os.mkfifo(pipe)
+    env["KIUVOLA_TEST_PAD"] = pipe
+    env["SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS"] = "1"
     game = None
     try:
         # Started as a shell starts it: by name, through PATH, from another folder, with no option:
@@ -440,7 +449,12 @@ def unpacked(root, checks):
         if window is None:
             stderr.seek(0)
             raise Failed("no window titled %r (status %s): %s" % (TITLE, game.poll(), stderr.read()))
-        time.sleep(0.5)  # a few ticks, so that a frame is on screen
+        time.sleep(0.5)  # a few ticks, so that a frame is on screen, and the pads started
+        try:
+            os.close(os.open(pipe, os.O_WRONLY | os.O_NONBLOCK))
+            checks.that(False, "the shipped game opened the pipe named in KIUVOLA_TEST_PAD")
+        except OSError as e:
+            checks.that(e.errno == errno.ENXIO, "the pad's pipe: %s" % e)
 
         # The sauna, not a message box: the window shows the shipped sauna picture above the
         # gauge, the bucket and the whisk.

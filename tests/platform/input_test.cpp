@@ -11,8 +11,8 @@ namespace kv::platform {
 namespace {
 
 // An event script, one step a word: a key (E Escape, _ Space, A, I, O, S) followed by + for a
-// press, - for a release, ?1 or ?0 for a poll and its answer; * releases all keys (the focus
-// is lost), ~ forgets the presses.
+// press, - for a release (each from the keyboard, or with a p after it from the pads), ?1 or ?0
+// for a poll and its answer; * releases all keys (the focus is lost), ~ forgets the presses.
 struct Script {
   const char* name;
   const char* steps;
@@ -38,6 +38,12 @@ const Script kScripts[] = {
     {"forgetting presses keeps held keys down", "_+ _- I+ ~ _?0 I?1 I?1 I- I?0"},
     // Polling one key does not consume another's press; releasing an up key changes nothing.
     {"keys are independent", "A+ S+ S- E?0 _?0 I?0 O?0 S?1 S?0 A?1 S- A?1"},
+    // The keyboard and the pads hold the same keys: down while either holds it.
+    {"a key is down until both its sources let go", "A+ A+p A- A?1 A?1 A+ A-p A?1 A- A?0"},
+    {"a press from a second source is no new press", "S+ S?1 S+p S-p S- S?0"},
+    {"a tap on a pad between polls counts once", "I+p I-p I?1 I?0"},
+    {"a tap from either source after the other let go counts", "_+ _?1 _- _+p _-p _?1 _?0"},
+    {"a lost focus releases the keys of the pads too", "O+p A+ * O?0 A?0 O-p O?0"},
 };
 
 Key KeyNamed(char name) {
@@ -75,10 +81,14 @@ TEST_P(InputTest, AnswersAsTheScriptSays) {
       ReleaseAllKeys();
     } else if (step == "~") {
       ForgetPresses();
-    } else if (step.size() == 2 && step[1] == '+') {
-      KeyPressed(KeyNamed(step[0]));
-    } else if (step.size() == 2 && step[1] == '-') {
-      KeyReleased(KeyNamed(step[0]));
+    } else if ((step.size() == 2 || (step.size() == 3 && step[2] == 'p')) &&
+               (step[1] == '+' || step[1] == '-')) {
+      const KeySource source = step.size() == 3 ? KeySource::Pad : KeySource::Keyboard;
+      if (step[1] == '+') {
+        KeyPressed(KeyNamed(step[0]), source);
+      } else {
+        KeyReleased(KeyNamed(step[0]), source);
+      }
     } else if (step.size() == 3 && step[1] == '?') {
       ASSERT_EQ(PollKey(KeyNamed(step[0])), step[2] == '1');
     } else {

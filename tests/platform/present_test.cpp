@@ -1,15 +1,26 @@
 // Presenting: the frame in the window, scaled by a whole factor, and only what changed sent.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "platform/raster.h"
 #include "platform/video.h"
 #include "platform/window_state.h"
 #include "support/system_fixture.h"
+
+// Last: Xlib's macros (None, Status) would rename GoogleTest's own.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace kv::platform {
 namespace {
@@ -160,6 +171,87 @@ TEST_F(SystemTest, APanelLiesOverTheFrameAndGoesWithoutATrace) {
 
 TEST_F(SystemTest, AFractionLargerWindowIsFilledSmoothly) {
   EXPECT_EXIT(ShowSmoothAndCheck(), testing::ExitedWithCode(0), "");
+}
+
+// An Xvfb of the statement's own, which ends with it: its display, or empty where it does not
+// come up.
+std::string StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    close(fds[0]);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+           "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd in{fds[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&in, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  return number.empty() ? std::string() : ":" + number;
+}
+
+// A frame whose background the X server holds, then a plain area of it well below the top row
+// put on screen from the server's copy: the window shows the picture's own rows there, each in
+// its place. Exits 0 where it does, non-zero where not.
+[[noreturn]] void ShowBackdropAndCheck() {
+  alarm(30);
+  const std::string display = StartXvfb();
+  if (display.empty()) std::exit(2);
+  setenv("DISPLAY", display.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  CreateGameWindow(kWindow);
+  ShowGameWindow();
+  for (int i = 0; i < 200 && !shown.frameShown; ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(5);
+    if (SDL_GetWindowFlags(GameWindowHandle()) & SDL_WINDOW_SHOWN) break;
+  }
+  SDL_Delay(100);  // mapped
+  // Every pixel of the picture tells its place; the back buffer is one plain colour.
+  Image pixels = MakeImage(800, 600, 0);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) pixels.At(x, y) = static_cast<Pixel>((y << 12) | x);
+  const Picture picture = std::make_shared<const Image>(std::move(pixels));
+  const Image client = MakeImage(800, 600, 0x0000AA);
+  const Image content = MakeImage(790, 590, 0x000011);
+  const Rect at{5, 5, 790, 590};
+  ShowFrame(client, content, at, {}, picture);  // the server is handed a copy after it
+  const Rect plain{40, 300, 200, 30};
+  if (!ShowBackdrop(at, Backdrop{picture, {plain}})) std::exit(3);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(GameWindowHandle(), &info)) std::exit(4);
+  Display* x = info.info.x11.display;
+  XSync(x, False);
+  XImage* shot = XGetImage(x, info.info.x11.window, at.x + plain.x, at.y + plain.y,
+                           static_cast<unsigned>(plain.width), static_cast<unsigned>(plain.height),
+                           AllPlanes, ZPixmap);
+  if (shot == nullptr) std::exit(5);
+  for (int y = 0; y < plain.height; ++y)
+    for (int x0 = 0; x0 < plain.width; ++x0) {
+      const unsigned long got = XGetPixel(shot, x0, y) & 0xFFFFFF;
+      const Pixel want = picture->At(plain.x + x0, plain.y + y) & 0xFFFFFF;
+      if (got != want) {
+        std::fprintf(stderr, "at %d,%d of the area: %06lx, not %06x\n", x0, y, got, want);
+        std::exit(6);
+      }
+    }
+  std::exit(0);
+}
+
+TEST_F(SystemTest, APlainAreaBelowTheTopRowComesFromTheServersCopyInItsPlace) {
+  if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+  EXPECT_EXIT(ShowBackdropAndCheck(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -137,11 +137,12 @@ class SoundTest : public testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  // Sound goes to a file, a block every 2 ms: about eleven times as fast as it would play.
-  void OpenDiskDevice() {
+  // Sound goes to a file, by default a block every 2 ms: about eleven times as fast as it would
+  // play.
+  void OpenDiskDevice(const char* blockMs = "2") {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", diskFile_.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "2", 1);
+    setenv("SDL_DISKAUDIODELAY", blockMs, 1);
     InitSound();
     ASSERT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the disk device opened";
   }
@@ -179,6 +180,16 @@ class SoundTest : public testing::Test {
       frames.push_back({sample(i), sample(i + 2)});
     }
     return frames;
+  }
+
+  // What a real device still held when this one closed: the last `blocks` blocks it was given.
+  // A device plays behind what it is given, a block or two; the disk device writes each block
+  // as it gets it, and at the pace of a real one (a block every 23 ms) its last two writes are
+  // those a real device would have cut off, unheard.
+  std::vector<Frame> BufferedAtClose(std::size_t blocks = 2) {
+    const std::vector<Frame> played = Played();
+    const std::size_t held = std::min(played.size(), blocks * kBlockBytes / 4);
+    return {played.end() - static_cast<std::ptrdiff_t>(held), played.end()};
   }
 
   std::string Fixture(const std::string& name, const std::string& bytes) const {
@@ -480,6 +491,26 @@ TEST_F(SoundTest, MuteWhilePausedAtRestPlaysNothing) {
     LetPlay(BlocksFor(held.size()) + 8);  // long enough for all of it to come out
   }
   EXPECT_TRUE(SoundsIn(Played()).empty()) << "M played the paused sound";
+}
+
+// The rest closes the device only once the sound's last blocks have left it: what the device
+// still held when it closed is silence, and the whole sound went before it.
+TEST_F(SoundTest, TheRestWaitsForTheDevicesLastBlocksBeforeClosingIt) {
+  OpenDiskDevice("23");
+  const std::vector<Frame> tone = Tone(kRate / 10, 3000, 29);
+  PlayWave(Fixture("end.wav", DeviceWave(tone)));
+  RestSound();
+  const auto give_up = Clock::now() + std::chrono::seconds(10);
+  while (SDL_WasInit(SDL_INIT_AUDIO) != 0 && Clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the rest never closed the device";
+  const std::vector<Frame> held = BufferedAtClose();
+  const auto sounding =
+      std::count_if(held.begin(), held.end(), [](Frame f) { return !f.Silent(); });
+  EXPECT_EQ(sounding, 0) << "the device was closed with the sound's end still in it, unheard";
+  const std::vector<std::vector<Frame>> sounds = SoundsIn(Played());
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_TRUE(sounds[0] == tone);
 }
 
 TEST_F(SoundTest, APauseHoldsTheSoundWhereItIsAndGoingOnPlaysTheRest) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -681,12 +682,21 @@ TEST_F(ScoreFile, KilledGamesNeverDamageTheTableOrLoseAFinishedGame) {
     }
     start(slot);
   }
+  // However slow the machine, the games go on until more have finished than there are players,
+  // so that the kills fell among finished games and not only before the first.
+  std::string reported;
+  char chunk[4096];
+  pollfd ready{pipeFds[0], POLLIN, 0};
+  while (std::count(reported.begin(), reported.end(), '\n') <= kGames &&
+         poll(&ready, 1, 60000) > 0) {
+    const ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    reported.append(chunk, static_cast<std::size_t>(n));
+  }
   for (const pid_t child : running) {
     ::kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
   }
-  std::string reported;
-  char chunk[4096];
   for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) reported.append(chunk, n);
   close(pipeFds[0]);
   const std::vector<Game> games = Table();
