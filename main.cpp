@@ -1,17 +1,15 @@
-// Kiuvola 2004: tend the sauna. The window raises the events, and the game runs what each asks.
+// Kiuvola 2004: tend the sauna. The options say how to run; the play layer runs the game's life.
 #include <cstdio>
 #include <string>
-#include <tuple>
 
 #include "app/options.h"
 #include "app/settings.h"
-#include "game/game.h"
 #include "language/language.h"
 #include "platform/demofile.h"
 #include "platform/system.h"
-#include "window/demo.h"
-#include "window/fgame.h"
-#include "window/scores.h"
+#include "play/demo.h"
+#include "play/play.h"
+#include "play/scores.h"
 
 namespace {
 
@@ -21,24 +19,30 @@ int BadFile(const std::string& path, const std::string& what) {
   return 2;
 }
 
-// F11 and M: what the player changed, written back to the settings file.
-void KeepChanges(const std::string& file, kv::fGame::Settings& kept) {
-  const kv::fGame::Settings& now = kv::fGame::settings;
-  if (file.empty() || (now.fullscreen == kept.fullscreen && now.mute == kept.mute)) return;
-  for (const auto& [name, was, is] : {std::tuple{"fullscreen", kept.fullscreen, now.fullscreen},
-                                      std::tuple{"mute", kept.mute, now.mute}}) {
-    if (was == is) continue;
-    const kv::Result<std::string> kept = kv::app::StoreSetting(file, name, is ? "true" : "false");
-    if (!kept) {
+std::string settingsFile;
+kv::app::Options kept;  // the choices as the settings file holds them
+
+// F11 and M: what the player changed, written back to the settings file, each option that the
+// table says they keep.
+void KeepChanges(const kv::play::Setup& now) {
+  if (settingsFile.empty()) return;
+  kv::app::Options changed = kept;
+  static_cast<kv::play::Setup&>(changed) = now;
+  for (const kv::app::Option& option : kv::app::kOptions) {
+    if (!option.kept || changed.*option.flag == kept.*option.flag) continue;
+    const std::string name(option.name);
+    const kv::Result<std::string> stored =
+        kv::app::StoreSetting(settingsFile, name, changed.*option.flag ? "true" : "false");
+    if (!stored) {
       std::fprintf(stderr,
                    kv::language::CommandText("kiuvola2004: cannot keep the setting '%s': %s\n"),
-                   name, kept.error().c_str());
-    } else if (!kept->empty()) {
-      std::fprintf(stderr, kv::language::CommandText("kiuvola2004: the setting '%s' is %s\n"), name,
-                   kept->c_str());
+                   name.c_str(), stored.error().c_str());
+    } else if (!stored->empty()) {
+      std::fprintf(stderr, kv::language::CommandText("kiuvola2004: the setting '%s' is %s\n"),
+                   name.c_str(), stored->c_str());
     }
   }
-  kept = now;
+  kept = changed;
 }
 
 }  // namespace
@@ -58,10 +62,10 @@ int main(int argc, char** argv) {
   if (command.options.scores) return kv::scores::PrintTable(stdout, stderr);
 
   // Then the settings file, each bad line named on stderr; the command line wins over it.
-  const std::string file = command.options.noConfig ? std::string() : kv::app::SettingsPath();
-  if (!file.empty()) {
+  settingsFile = command.options.noConfig ? std::string() : kv::app::SettingsPath();
+  if (!settingsFile.empty()) {
     kv::app::Options fromFile;
-    for (const std::string& problem : kv::app::LoadSettings(file, fromFile)) {
+    for (const std::string& problem : kv::app::LoadSettings(settingsFile, fromFile)) {
       std::fprintf(stderr, "kiuvola2004: %s\n", problem.c_str());
     }
     command = kv::app::ParseCommandLine(argc, argv, fromFile);
@@ -94,20 +98,9 @@ int main(int argc, char** argv) {
     kv::demo::BeginRun(o.speed);
   }
 
-  kv::fGame::Settings wanted{o.scale,          o.speed, o.fullscreen,   o.paused,
-                             o.pauseUnfocused, o.mute,  o.integerScale, o.pad};
-  for (std::size_t key = 0; key < o.padButtons.size(); ++key) {
-    if (o.padButtons[key]) wanted.padLayout.keys[key] = o.padButtons[key];
-  }
-  kv::fGame::Configure(wanted);
-  kv::fGame::Settings kept = kv::fGame::settings;
-
+  kept = o;
   kv::platform::ReportUnhandledFailures();
-  for (;;) {
-    const kv::fGame::Event event = kv::fGame::NextEvent();
-    if (event == kv::fGame::Event::SettingChanged) KeepChanges(file, kept);
-    if (!kv::mGame::Run(event)) break;
-  }
+  kv::play::Run(o, KeepChanges);
   kv::platform::CloseRecording();
   if (kv::platform::StopSignal() != 0) return 128 + kv::platform::StopSignal();
   // The demo's failure has been said; the run that made it ends with 1.

@@ -1,6 +1,5 @@
 #include "app/config.h"
 
-#include <charconv>
 #include <optional>
 
 #include "language/language.h"
@@ -46,16 +45,6 @@ Line Split(std::string_view line) {
   return out;
 }
 
-// A text as it may be quoted in a one-line message: control characters become '?'.
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u == 0x7f) ? '?' : c;
-  }
-  return out + "'";
-}
-
 std::optional<bool> Flag(std::string_view value) {
   for (std::string_view yes : {"true", "yes", "on", "1"})
     if (value == yes) return true;
@@ -64,78 +53,34 @@ std::optional<bool> Flag(std::string_view value) {
   return std::nullopt;
 }
 
-struct Number {
-  std::string_view name;
-  int low;
-  int high;
-  int Options::*field;
-};
-
-constexpr Number kNumbers[] = {
-    {"speed", 10, 100, &Options::speed},
-    {"scale", 1, 4, &Options::scale},
-};
-
-struct Switch {
-  std::string_view name;
-  bool Options::*field;
-};
-
-constexpr Switch kSwitches[] = {
-    {"fullscreen", &Options::fullscreen},
-    {"mute", &Options::mute},
-    {"pause-unfocused", &Options::pauseUnfocused},
-    {"pad", &Options::pad},
-};
-
-// The game keys a pad's button can be moved to. Escape has none, so that no one press ends a
-// game; Start and Back are the pause and the new game, and hold no key.
-struct PadKey {
-  std::string_view name;
-  platform::GameKey key;
-};
-
-constexpr PadKey kPadKeys[] = {
-    {"pad-throw", platform::GameKey::Space}, {"pad-refill", platform::GameKey::I},
-    {"pad-single", platform::GameKey::O},    {"pad-whisk", platform::GameKey::A},
-    {"pad-score", platform::GameKey::S},
-};
-
-// Applies one setting; answers why it cannot be used, or nothing.
-std::optional<std::string> Apply(std::string_view name, std::string_view value, Options& options) {
-  for (const Number& n : kNumbers) {
-    if (name != n.name) continue;
-    int number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (value.empty() || end != value.data() + value.size() || error != std::errc() ||
-        number < n.low || number > n.high) {
-      return Format(CommandText("%s wants a whole number from %d to %d, not %s"),
-                    Quoted(name).c_str(), n.low, n.high, Quoted(value).c_str());
+// Applies one setting, or answers why it cannot be used.
+Result<void> Apply(std::string_view name, std::string_view value, Options& options) {
+  for (const Option& option : kOptions) {
+    if (!option.inFile || name != option.name) continue;
+    if (option.kind == Kind::Number) {
+      const Result<int> number = ReadWhole(value, option, From::File);
+      if (!number) return Fail(number.error());
+      options.*option.number = *number;
+      return Ok();
     }
-    options.*n.field = number;
-    return std::nullopt;
-  }
-  for (const Switch& s : kSwitches) {
-    if (name != s.name) continue;
+    if (option.kind == Kind::Button) {
+      const std::optional<platform::Button> button = platform::ButtonNamed(value);
+      if (!button || *button == platform::Button::Start || *button == platform::Button::Back) {
+        return Fail(Format(CommandText("%s wants a pad's button other than start and back, not %s"),
+                           Quoted(name).c_str(), Quoted(value).c_str()));
+      }
+      options.padLayout[option.key] = *button;
+      return Ok();
+    }
     const std::optional<bool> on = Flag(value);
     if (!on) {
-      return Format(CommandText("%s wants true or false, not %s"), Quoted(name).c_str(),
-                    Quoted(value).c_str());
+      return Fail(Format(CommandText("%s wants true or false, not %s"), Quoted(name).c_str(),
+                         Quoted(value).c_str()));
     }
-    options.*s.field = *on;
-    return std::nullopt;
+    options.*option.flag = *on;
+    return Ok();
   }
-  for (const PadKey& k : kPadKeys) {
-    if (name != k.name) continue;
-    const std::optional<platform::Button> button = platform::ButtonNamed(value);
-    if (!button || *button == platform::Button::Start || *button == platform::Button::Back) {
-      return Format(CommandText("%s wants a pad's button other than start and back, not %s"),
-                    Quoted(name).c_str(), Quoted(value).c_str());
-    }
-    options.padButtons[static_cast<std::size_t>(k.key)] = *button;
-    return std::nullopt;
-  }
-  return Format(CommandText("unknown setting %s"), Quoted(name).c_str());
+  return Fail(Format(CommandText("unknown setting %s"), Quoted(name).c_str()));
 }
 
 // Calls each(line, start) for every line of text, its end of line left off.
@@ -160,16 +105,18 @@ std::vector<std::string> ReadSettings(std::string_view text, std::string_view fi
     ++number;
     const Line parts = Split(line);
     if (parts.blank) return;
-    std::optional<std::string> why;
+    Result<void> applied = Ok();
     if (!parts.hasEquals) {
-      why = Format(CommandText("not name=value: %s"), Quoted(parts.name).c_str());
+      applied = Fail(Format(CommandText("not name=value: %s"), Quoted(parts.name).c_str()));
     } else if (parts.name.empty()) {
-      why = CommandText("no name before '='");
+      applied = Fail(CommandText("no name before '='"));
     } else {
-      why = Apply(parts.name, line.substr(parts.valueStart, parts.valueEnd - parts.valueStart),
-                  options);
+      applied = Apply(parts.name, line.substr(parts.valueStart, parts.valueEnd - parts.valueStart),
+                      options);
     }
-    if (why) problems.push_back(std::string(file) + ":" + std::to_string(number) + ": " + *why);
+    if (!applied) {
+      problems.push_back(std::string(file) + ":" + std::to_string(number) + ": " + applied.error());
+    }
   });
   return problems;
 }

@@ -71,55 +71,15 @@ constexpr const char* kHelp = language::CommandMark(
     "The best scores and their demos are kept in $XDG_DATA_HOME/kiuvola2004\n"
     "(~/.local/share/kiuvola2004 by default).\n");
 
-// An argument as it may be quoted in a one-line message: control characters become '?'.
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u == 0x7f) ? '?' : c;
+// The table's defaults are the play layer's own.
+constexpr bool DefaultsAgree() {
+  for (const Option& option : kOptions) {
+    const Options defaults;
+    if (option.kind == Kind::Number && defaults.*option.number != option.initial) return false;
   }
-  return out + "'";
+  return true;
 }
-
-struct Numeric {
-  std::string_view name;
-  int low;
-  int high;
-  int Options::*field;
-};
-
-constexpr Numeric kNumeric[] = {
-    {"--scale", 1, 4, &Options::scale},
-    {"--speed", 10, 100, &Options::speed},
-};
-
-struct Flag {
-  std::string_view name;
-  bool Options::*field;
-};
-
-// Options that turn something off.
-constexpr Flag kOffFlags[] = {
-    {"--no-pad", &Options::pad},
-};
-
-constexpr Flag kFlags[] = {
-    {"--scores", &Options::scores},      {"--fullscreen", &Options::fullscreen},
-    {"--paused", &Options::paused},      {"--pause-unfocused", &Options::pauseUnfocused},
-    {"--mute", &Options::mute},          {"--integer-scale", &Options::integerScale},
-    {"--no-config", &Options::noConfig},
-};
-
-struct Path {
-  std::string_view name;
-  std::string Options::*field;
-};
-
-constexpr Path kPaths[] = {
-    {"--record", &Options::record},
-    {"--play", &Options::play},
-    {"--timedemo", &Options::timedemo},
-};
+static_assert(DefaultsAgree());
 
 CommandLine& Fail(CommandLine& line, const std::string& what) {
   line.exitStatus = 2;
@@ -135,6 +95,37 @@ CommandLine& Print(CommandLine& line, std::string_view text) {
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7f) ? '?' : c;
+  }
+  return out + "'";
+}
+
+Result<int> ReadWhole(std::string_view text, const Option& option, From from) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  const bool whole = !text.empty() && end == text.data() + text.size() &&
+                     (error == std::errc() || error == std::errc::result_out_of_range);
+  const bool inRange =
+      whole && error == std::errc() && number >= option.low && number <= option.high;
+  if (inRange) return number;
+  const std::string name =
+      Quoted(from == From::File ? option.name : "--" + std::string(option.name));
+  if (from == From::File) {
+    return kv::Fail(Format(CommandText("%s wants a whole number from %d to %d, not %s"),
+                           name.c_str(), option.low, option.high, Quoted(text).c_str()));
+  }
+  if (!whole) {
+    return kv::Fail(Format(CommandText("option %s wants a whole number, not %s"), name.c_str(),
+                           Quoted(text).c_str()));
+  }
+  return kv::Fail(Format(CommandText("option %s must be from %d to %d, not %s"), name.c_str(),
+                         option.low, option.high, Quoted(text).c_str()));
+}
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& start) {
   CommandLine line;
@@ -180,52 +171,43 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const Options& s
       }
       return true;
     };
-    bool known = false;
-    for (const Flag& flag : kFlags) {
-      if (name != flag.name) continue;
-      if (attached)
-        return Fail(line, Format(CommandText("option %s takes no value"), Quoted(name).c_str()));
-      line.options.*flag.field = true;
-      known = true;
+    const Option* option = nullptr;
+    for (const Option& each : kOptions) {
+      if (each.kind == Kind::Button) continue;  // the settings file's only
+      const std::string_view spelt = name.substr(2);
+      if (each.negated ? spelt.starts_with("no-") && spelt.substr(3) == each.name
+                       : spelt == each.name)
+        option = &each;
     }
-    for (const Flag& flag : kOffFlags) {
-      if (name != flag.name) continue;
-      if (attached) return Fail(line, "option " + Quoted(name) + " takes no value");
-      line.options.*flag.field = false;
-      known = true;
-    }
-    for (const Path& option : kPaths) {
-      if (name != option.name) continue;
-      std::string_view value;
-      if (!TakeValue(value))
-        return Fail(line, Format(CommandText("option %s needs a file"), Quoted(name).c_str()));
-      if (value.empty())
-        return Fail(line, Format(CommandText("option %s needs a file"), Quoted(name).c_str()));
-      line.options.*option.field = value;
-      known = true;
-    }
-    for (const Numeric& option : kNumeric) {
-      if (name != option.name) continue;
-      std::string_view value;
-      if (!TakeValue(value))
-        return Fail(line, Format(CommandText("option %s needs a value"), Quoted(name).c_str()));
-      int number = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-      const bool whole = !value.empty() && end == value.data() + value.size();
-      if (!whole || (error != std::errc() && error != std::errc::result_out_of_range)) {
-        return Fail(line, Format(CommandText("option %s wants a whole number, not %s"),
-                                 Quoted(name).c_str(), Quoted(value).c_str()));
+    if (option == nullptr)
+      return Fail(line, Format(CommandText("unknown option %s"), Quoted(name).c_str()));
+    std::string_view value;
+    switch (option->kind) {
+      case Kind::Flag:
+        if (attached) {
+          return Fail(line, Format(CommandText("option %s takes no value"), Quoted(name).c_str()));
+        }
+        line.options.*option->flag = !option->negated;
+        break;
+      case Kind::Button:
+        break;
+      case Kind::File:
+        if (!TakeValue(value) || value.empty()) {
+          return Fail(line, Format(CommandText("option %s needs a file"), Quoted(name).c_str()));
+        }
+        line.options.*option->file = value;
+        break;
+      case Kind::Number: {
+        if (!TakeValue(value)) {
+          return Fail(line, Format(CommandText("option %s needs a value"), Quoted(name).c_str()));
+        }
+        const Result<int> number = ReadWhole(value, *option, From::CommandLine);
+        if (!number) return Fail(line, number.error());
+        line.options.*option->number = *number;
+        line.options.speedGiven = line.options.speedGiven || option->number == &Options::speed;
+        break;
       }
-      if (error == std::errc::result_out_of_range || number < option.low || number > option.high) {
-        return Fail(line,
-                    Format(CommandText("option %s must be from %d to %d, not %s"),
-                           Quoted(name).c_str(), option.low, option.high, Quoted(value).c_str()));
-      }
-      line.options.*option.field = number;
-      line.options.speedGiven = line.options.speedGiven || option.field == &Options::speed;
-      known = true;
     }
-    if (!known) return Fail(line, Format(CommandText("unknown option %s"), Quoted(name).c_str()));
   }
   // One demo at a time: recorded, played or timed.
   const Options& o = line.options;

@@ -80,7 +80,7 @@ BENCHMARK(BM_SaunaTickWithoutThrow);
 // Space held: every tick reads the steam picture again.
 void BM_SaunaTickWithThrow(benchmark::State& state) {
   Boot();
-  platform::KeyPressed(platform::GameKey::Space);
+  platform::KeyPressed(platform::Key::Space);
   Measure(state, [] {
     State.Temperature = NextTemperature();
     State.Water = 3;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -17,21 +16,7 @@ using namespace kv::platform;
 
 namespace {
 
-struct Call {
-  enum class Kind { Sprite, Line, Text };
-  Kind kind = Kind::Sprite;
-  Rect box;  // the buffer pixels it may change, in drawing-area coordinates
-  // A sprite: its block and slot, and which pictures the slot held.
-  int x = 0, y = 0, width = 0, height = 0, slot = 0;
-  unsigned pictures = 0;
-  // A line: its end points and colour; a text: its string. Both: the buffer's drawing state.
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  Colour colour = 0;
-  std::string text;
-  DrawState state;
-
-  bool operator==(const Call&) const = default;
-};
+using Call = DrawCall;
 
 struct Frame {
   bool known = false;     // false: what the buffer holds is not described by the calls
@@ -203,46 +188,11 @@ void FrameText(std::string_view text) {
 
 void SpriteChanged(int slot) { ++spritePictures[static_cast<std::size_t>(slot)]; }
 
-std::uint64_t ShownCallsDigest() {
-  if (!shown.known) return 0;
-  std::uint64_t h = 0xCBF29CE484222325ULL;  // FNV-1a, 64 bits
-  auto mix = [&h](std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (v >> (8 * i)) & 0xFF;
-      h *= 0x100000001B3ULL;
-    }
-  };
-  // Positions to a 1/1024 of a unit: the last bits of a sine are the maths library's, not ours.
-  auto fixed = [&mix](double v) { mix(static_cast<std::uint64_t>(std::llround(v * 1024))); };
-  auto text = [&mix](std::string_view s) {
-    mix(s.size());
-    for (char c : s) mix(static_cast<unsigned char>(c));
-  };
-  mix(shown.calls.size());
-  for (const Call& c : shown.calls) {
-    mix(static_cast<std::uint64_t>(c.kind));
-    switch (c.kind) {
-      case Call::Kind::Sprite:
-        for (int v : {c.x, c.y, c.width, c.height, c.slot}) mix(static_cast<std::uint64_t>(v));
-        break;
-      case Call::Kind::Line:
-        for (double v : {c.x1, c.y1, c.x2, c.y2, c.state.scaleX, c.state.scaleY}) fixed(v);
-        mix(c.colour);
-        mix(static_cast<std::uint64_t>(c.state.penWidth));
-        break;
-      case Call::Kind::Text:
-        text(c.text);
-        text(c.state.fontName);
-        for (double v :
-             {c.state.fontSize, c.state.currentX, c.state.currentY, c.state.scaleX, c.state.scaleY})
-          fixed(v);
-        mix(static_cast<std::uint64_t>(c.state.fontWeight));
-        mix(c.state.foreColour);
-        break;
-    }
-  }
-  return h;
-}
+const std::vector<DrawCall>* ShownCalls() { return shown.known ? &shown.calls : nullptr; }
+
+const Picture& ShownBackground() { return shown.picture; }
+
+Colour ShownBackColour() { return shown.backColour; }
 
 void PresentFrame() {
   std::vector<Rect> changed;

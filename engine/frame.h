@@ -3,12 +3,30 @@
 // background up, and sent: a frame like the last is neither drawn nor sent.
 #pragma once
 
-#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/raster.h"
 
 namespace kv::mMotor {
+
+// One of a frame's draw calls, as the rules made it.
+struct DrawCall {
+  enum class Kind { Sprite, Line, Text };
+  Kind kind = Kind::Sprite;
+  platform::Rect box;  // the buffer pixels it may change, in drawing-area coordinates
+  // A sprite: its block and slot, and which pictures the slot held.
+  int x = 0, y = 0, width = 0, height = 0, slot = 0;
+  unsigned pictures = 0;
+  // A line: its end points and colour; a text: its string. Both: the buffer's drawing state.
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  platform::Colour colour = 0;
+  std::string text;
+  platform::DrawState state;
+
+  bool operator==(const DrawCall&) const = default;
+};
 
 // The back buffer is cleared: a new frame begins, over the buffer's background as it is now.
 void BeginFrame();
@@ -25,9 +43,11 @@ void SpriteChanged(int slot);
 // Draws what changed onto the back buffer and puts it on the display.
 void PresentFrame();
 
-// A checksum of the draw calls of the frame on the display (0 when none is known), for the tests
-// that hold recorded games to the rules: it depends on what the rules draw, not on how the font
-// and picture libraries render it. Computed only when asked.
-std::uint64_t ShownCallsDigest();
+// The frame on the display as the rules drew it: its draw calls in order (null where the buffer
+// was drawn on outside a frame, so that they do not describe it), and the background it was
+// cleared to.
+const std::vector<DrawCall>* ShownCalls();
+const platform::Picture& ShownBackground();
+platform::Colour ShownBackColour();
 
 }  // namespace kv::mMotor

@@ -3,12 +3,11 @@
 #include <array>
 
 #include "engine/frame.h"
-#include "platform/input.h"
+#include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "window/demo.h"
 #include "window/fgame.h"
 
 namespace kv::mMotor {
@@ -18,8 +17,6 @@ using namespace kv::platform;
 namespace {
 
 std::array<std::string, kSoundSlots> SoundBank;  // full paths, empty where unregistered
-std::string background;       // the back buffer's background: a picture's name, or its colour
-std::string frameBackground;  // the one the frame on the display was cleared to
 
 std::string PicturePath(const std::string& file) { return ProgramFolder() + "/pics/" + file; }
 
@@ -37,7 +34,6 @@ std::size_t SoundSlot(Int16 slot) {
 }  // namespace
 
 void SetBackground(const std::string& file, Colour colour) {
-  background = file.empty() ? std::to_string(colour) : file;
   if (!file.empty()) {
     SetPicture(fGame::pBuffer, LoadPicture(PicturePath(file)));
   } else {
@@ -45,16 +41,7 @@ void SetBackground(const std::string& file, Colour colour) {
   }
 }
 
-void ClearBuffer() {
-  frameBackground = background;
-  BeginFrame();
-}
-
-std::uint64_t FrameDigest() {
-  std::uint64_t h = ShownCallsDigest();
-  for (char c : frameBackground) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
-  return h;
-}
+void ClearBuffer() { BeginFrame(); }
 
 // Buffer -> display: the display's drawing area shows the buffer's top-left 796 x 596 pixels.
 void PresentBuffer() { PresentFrame(); }
@@ -78,31 +65,32 @@ void RegisterSound(const std::string& file, Int16 slot) {
 
 void PlaySound(Int16 slot) { PlayWave(SoundBank[SoundSlot(slot)]); }
 
+// The keys the game reads, by the codes it polls them by.
 Int16 KeyDown(Int16 keyCode) {
-  GameKey key;
+  Key key;
   switch (keyCode.Value()) {
     case kKeyEscape.Value():
-      key = GameKey::Escape;
+      key = Key::Escape;
       break;
     case kKeySpace.Value():
-      key = GameKey::Space;
+      key = Key::Space;
       break;
     case kKeyA.Value():
-      key = GameKey::A;
+      key = Key::A;
       break;
     case kKeyI.Value():
-      key = GameKey::I;
+      key = Key::I;
       break;
     case kKeyO.Value():
-      key = GameKey::O;
+      key = Key::O;
       break;
     case kKeyS.Value():
-      key = GameKey::S;
+      key = Key::S;
       break;
     default:
       return False;  // the game reads no other key
   }
-  return demo::KeyAnswer(key) ? True : False;  // the keyboard, or in a replay the demo
+  return fGame::KeyAnswer(key) ? True : False;  // the keyboard, or in a replay the demo
 }
 
 void DrawText(Int16 x, Int16 y, const std::string& text, const std::string& fontName,

@@ -26,9 +26,6 @@ constexpr Int16 kKeyS = 83;
 void SetBackground(const std::string& file, Colour colour);
 void ClearBuffer();
 void PresentBuffer();
-// A checksum of the frame on the display as the rules drew it: its background's name (or
-// colour) and its draw calls, not their pixels. For the tests; computed only when asked.
-std::uint64_t FrameDigest();
 
 // Sprites: a picture and its mask per slot 0-14.
 void LoadSprite(const std::string& pictureFile, const std::string& maskFile, Int16 slot);

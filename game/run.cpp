@@ -8,19 +8,17 @@ bool Run(fGame::Event event) {
     case fGame::Event::Load:
       StartGame();
       break;
-    case fGame::Event::MainTick:
+    case fGame::Event::main:
       GameTick();
       break;
-    case fGame::Event::Timer1Tick:
+    case fGame::Event::Timer1:
       SteamTimerTick();
       break;
-    case fGame::Event::Timer2Tick:
+    case fGame::Event::Timer2:
       WhiskTimerTick();
       break;
     case fGame::Event::NewGame:
       NewGame();
-      break;
-    case fGame::Event::SettingChanged:  // the program keeps it; nothing of the game's
       break;
     case fGame::Event::Closed:
       return false;

@@ -1,7 +1,5 @@
 #include "game/score.h"
 
-#include "window/fgame.h"
-
 namespace kv::mGame {
 
 namespace {
@@ -10,6 +8,7 @@ std::int32_t banked = 0;  // points of the rounds that ended in a swim
 std::int32_t fixedScore = 0;
 std::int64_t ticks = 0;
 bool fixed = false;
+Loss lostTo = Loss::WaterOut;
 
 }  // namespace
 
@@ -18,6 +17,7 @@ void ResetScore() {
   fixedScore = 0;
   ticks = 0;
   fixed = false;
+  lostTo = Loss::WaterOut;
 }
 
 void ScoreTick(const GameState& before) {
@@ -28,7 +28,6 @@ void ScoreTick(const GameState& before) {
     // This tick's points and level count; a swim that the same tick starts adds nothing more.
     fixed = true;
     fixedScore = banked + points;
-    fGame::GameOver(fixedScore, State.Level.Value(), ticks);
     return;
   }
   if (before.Mode == ModeSauna && State.Mode == ModeSwim) banked += points;
@@ -41,5 +40,8 @@ std::int32_t GameScore() {
 }
 std::int64_t GameTicks() { return ticks; }
 bool ScoreFixed() { return fixed; }
+
+void LostTo(Loss cause) { lostTo = cause; }
+std::optional<Loss> LossCause() { return fixed ? std::optional<Loss>(lostTo) : std::nullopt; }
 
 }  // namespace kv::mGame

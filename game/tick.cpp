@@ -5,7 +5,6 @@
 #include "game/score.h"
 #include "platform/random.h"
 #include "platform/system.h"
-#include "window/demo.h"
 #include "window/fgame.h"
 
 namespace kv::mGame {
@@ -30,12 +29,12 @@ bool SaunaRules(double& needleAngle) {
   if (s.Temperature > 110) {
     PlaySound(SoundTooHot);
     s.Playing = False;
-    fGame::LostTo(fGame::Loss::TooHot);
+    LostTo(Loss::TooHot);
   }
   if (s.Temperature < 60) {
     PlaySound(SoundTooCold);
     s.Playing = False;
-    fGame::LostTo(fGame::Loss::TooCold);
+    LostTo(Loss::TooCold);
   }
 
   // This first poll eats a tap made since the last tick, so only a Space still held throws.
@@ -52,7 +51,7 @@ bool SaunaRules(double& needleAngle) {
       PlaySound(SoundWaterOut);
       s.Water = 0;
       s.Playing = False;
-      fGame::LostTo(fGame::Loss::WaterOut);
+      LostTo(Loss::WaterOut);
       return false;
     }
     s.SteamCount = s.SteamCount + 1;
@@ -105,7 +104,7 @@ void GameTick() {
   // The game's rule: every tick, in every mode (a swim and a lost game too), reseeds the random
   // numbers from the time of day, so a tick's draws follow the clock, not the ticks before it. A
   // replay gives the recorded time of day.
-  platform::Randomize(demo::TickSeed());
+  platform::Randomize(fGame::TickSeed());
 
   if (State.Mode == ModeSwim) {
     SwimTick();
@@ -115,8 +114,7 @@ void GameTick() {
     if (over || SaunaRules(needleAngle)) DrawScene(needleAngle);
     if (over) fGame::FrameHolds(State.WhiskShown == True);  // only the timers can change it now
   }
-  ScoreTick(before);
-  if (State.Playing == False) fGame::GameLost();
+  ScoreTick(before);  // a loss is taken from it once the tick is over
 }
 
 void SteamTimerTick() { SetBackground("sauna.jpg", 0); }

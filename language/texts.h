@@ -14,6 +14,9 @@ namespace kv::texts {
 
 using language::GameMark;
 
+// The game's name, its plain title in play: the same in every language.
+inline constexpr const char* kTitle = "Kiuvola 2004";
+
 // ---- the window's titles ----------------------------------------------------------------------
 
 inline constexpr const char* kPausedTitle = GameMark("Kiuvola 2004 \u2013 tauko (P)");
@@ -37,6 +40,7 @@ inline constexpr const char* kMutedSuffix = GameMark(" (\u00e4\u00e4net pois)");
 
 // The headings.
 inline constexpr const char* kPaused = GameMark("Tauko");
+inline constexpr const char* kReplayPaused = GameMark("Tauko \u2013 toisto");
 inline constexpr const char* kGameOver = GameMark("Peli p\u00e4\u00e4ttyi");
 
 // The keys, as the start and pause panels list them: the key, and what it does.
@@ -57,9 +61,20 @@ inline constexpr Key kKeys[] = {
     {"Ctrl+Q", GameMark("lopeta")},
 };
 
+// The keys that work in a replay, as its pause panel lists them.
+inline constexpr Key kReplayKeys[] = {
+    {"Esc", GameMark("lopeta toisto")},
+    {"F11", GameMark("koko n\u00e4ytt\u00f6 ja takaisin")},
+    {"M", GameMark("\u00e4\u00e4net pois ja p\u00e4\u00e4lle")},
+    {"Ctrl+Q", GameMark("lopeta")},
+};
+
 // What the key at the panel's foot does.
 inline constexpr const char* kPressToStart = GameMark("P: aloita");
 inline constexpr const char* kPressToResume = GameMark("P: jatka");
+inline constexpr const char* kPressToResumePad = GameMark("P tai Start: jatka");
+// The pad's way out beside Ctrl+Q: Back and Start held together for a second.
+inline constexpr const char* kQuitChord = GameMark("Back+Start 1 s");
 inline constexpr const char* kPressForNewGame = GameMark("F2: uusi peli");
 inline constexpr const char* kMuted = GameMark("\u00c4\u00e4net pois (M)");
 

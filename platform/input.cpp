@@ -13,19 +13,19 @@ struct KeyState {
   bool Down() const { return heldBy[0] || heldBy[1]; }
 };
 
-std::array<KeyState, static_cast<std::size_t>(GameKey::Count)> keys;
+std::array<KeyState, static_cast<std::size_t>(Key::Z) + 1> keys;
 
-KeyState& StateOf(GameKey key) { return keys[static_cast<std::size_t>(key)]; }
+KeyState& StateOf(Key key) { return keys[static_cast<std::size_t>(key)]; }
 
 }  // namespace
 
-void KeyPressed(GameKey key, KeySource source) {
+void KeyPressed(Key key, KeySource source) {
   KeyState& state = StateOf(key);
   if (!state.Down()) state.pressedSincePoll = true;
   state.heldBy[static_cast<std::size_t>(source)] = true;
 }
 
-void KeyReleased(GameKey key, KeySource source) {
+void KeyReleased(Key key, KeySource source) {
   StateOf(key).heldBy[static_cast<std::size_t>(source)] = false;
 }
 
@@ -35,7 +35,7 @@ void ForgetPresses() {
   for (KeyState& state : keys) state.pressedSincePoll = false;
 }
 
-bool PollKey(GameKey key) {
+bool PollKey(Key key) {
   KeyState& state = StateOf(key);
   const bool answer = state.Down() || state.pressedSincePoll;
   state.pressedSincePoll = false;

@@ -1,4 +1,4 @@
-// The keymap: SDL's keys as the platform's own key codes, and as the keys the game reads.
+// The keymap: SDL's keys as the platform's own key codes.
 #include <array>
 #include <optional>
 
@@ -8,9 +8,9 @@ namespace kv::platform {
 
 namespace {
 
-// The game key each physical key went down as, so that its release is the same game key even
-// if the layout changed while it was held.
-std::array<std::optional<GameKey>, SDL_NUM_SCANCODES> heldAs;
+// The key each physical key went down as, so that its release is the same key even if the layout
+// changed while it was held.
+std::array<std::optional<Key>, SDL_NUM_SCANCODES> heldAs;
 
 // Letters go by the layout's meaning, as on the keyboards the game was made for: the key that
 // types "a" is A. A layout without Latin letters gives no such keycode, and there the key in the
@@ -54,47 +54,32 @@ Key KeyOf(const SDL_Keysym& key) {
   return Key::Other;
 }
 
-std::optional<GameKey> GameKeyOf(Key key) {
-  switch (key) {
-    case Key::Escape:
-      return GameKey::Escape;
-    case Key::Space:
-      return GameKey::Space;
-    case Key::A:
-      return GameKey::A;
-    case Key::I:
-      return GameKey::I;
-    case Key::O:
-      return GameKey::O;
-    case Key::S:
-      return GameKey::S;
-    default:
-      return std::nullopt;
-  }
-}
-
 }  // namespace
 
 KeyStroke StrokeOf(const SDL_Keysym& key) {
-  return KeyStroke{KeyOf(key), (key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CTRL) != 0,
-                   (key.mod & KMOD_ALT) != 0};
+  return KeyStroke{.key = KeyOf(key),
+                   .shift = (key.mod & KMOD_SHIFT) != 0,
+                   .ctrl = (key.mod & KMOD_CTRL) != 0,
+                   .alt = (key.mod & KMOD_ALT) != 0};
 }
 
-void GameKeyDown(const SDL_Keysym& key) {
-  const std::optional<GameKey> game = GameKeyOf(KeyOf(key));
-  if (!game) return;
-  if (key.scancode < SDL_NUM_SCANCODES) heldAs[key.scancode] = game;
-  KeyPressed(*game);
+void KeyWentDown(const SDL_Keysym& sym) {
+  const Key key = KeyOf(sym);
+  if (key == Key::Other) return;
+  if (sym.scancode < SDL_NUM_SCANCODES) heldAs[sym.scancode] = key;
+  KeyPressed(key);
 }
 
-void GameKeyUp(const SDL_Keysym& key) {
-  std::optional<GameKey> game = GameKeyOf(KeyOf(key));
-  if (key.scancode < SDL_NUM_SCANCODES) {
-    std::optional<GameKey>& held = heldAs[key.scancode];
-    if (held) game = held;
+void KeyWentUp(const SDL_Keysym& sym) {
+  const Key now = KeyOf(sym);
+  std::optional<Key> key;
+  if (now != Key::Other) key = now;
+  if (sym.scancode < SDL_NUM_SCANCODES) {
+    std::optional<Key>& held = heldAs[sym.scancode];
+    if (held) key = held;
     held.reset();
   }
-  if (game) KeyReleased(*game);
+  if (key) KeyReleased(*key);
 }
 
 void ForgetHeldKeys() { heldAs.fill(std::nullopt); }

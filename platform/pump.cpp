@@ -22,7 +22,7 @@ std::optional<Event> Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_SYSWMEVENT:
       if (const std::optional<bool> on = ManagerFullScreenChanged(e)) {
-        return Event{EventKind::ManagerFullScreen, -1, {}, *on};
+        return Event{.kind = EventKind::ManagerFullScreen, .on = *on};
       }
       break;
     case SDL_QUIT:
@@ -60,10 +60,10 @@ std::optional<Event> Handle(const SDL_Event& e) {
       // SDL addresses a key to the window that had the keyboard focus when it was struck; a key
       // struck while the game is not in front is not the player's.
       if (e.key.repeat != 0 || e.key.windowID != shown.id || !shown.window) break;
-      GameKeyDown(e.key.keysym);
-      return Event{EventKind::KeyDown, -1, StrokeOf(e.key.keysym)};
+      KeyWentDown(e.key.keysym);
+      return Event{.kind = EventKind::KeyDown, .key = StrokeOf(e.key.keysym)};
     case SDL_KEYUP:
-      GameKeyUp(e.key.keysym);
+      KeyWentUp(e.key.keysym);
       break;
     default:
       return PadEventOf(e);

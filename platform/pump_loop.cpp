@@ -10,6 +10,7 @@ namespace {
 
 std::optional<TimerId> taken;  // a tick of the input timer, handed on after the events before it
 bool takingIn = false;         // events have come that may not all be handled yet
+unsigned takenFrom = 0;        // the set of timers it was taken from (TimerSets)
 
 }  // namespace
 
@@ -21,24 +22,27 @@ void ForgetPumpedEvents() {
 }
 
 Event PumpEvent(TimerId inputTimer, const PumpWaits& waits) {
+  if (taken && takenFrom != TimerSets()) taken.reset();  // a tick of timers since deleted
   for (;;) {
     if (waits.eachTurn != nullptr) waits.eachTurn();
-    if (StopSignal() != 0) return Event{EventKind::Close};
+    if (StopSignal() != 0) return Event{.kind = EventKind::Close};
     if (takingIn) {
       if (const std::optional<Event> event = waits.takeIn()) return *event;
       takingIn = false;
     }
-    if (taken) return Event{EventKind::TimerTick, *std::exchange(taken, std::nullopt)};
+    if (taken)
+      return Event{.kind = EventKind::TimerTick, .timer = *std::exchange(taken, std::nullopt)};
     std::optional<Millis>* const asked = waits.wakeAsked;
     if (asked != nullptr && *asked && MonotonicMillis() >= **asked) {
       asked->reset();
-      return Event{EventKind::Woken};
+      return Event{.kind = EventKind::Woken};
     }
     if (const std::optional<TimerId> due = TakeWakingTimer(MonotonicMillis())) {
-      if (*due != inputTimer) return Event{EventKind::TimerTick, *due};
+      if (*due != inputTimer) return Event{.kind = EventKind::TimerTick, .timer = *due};
       // The events are taken in once, right before the tick that polls the keys, so that a key
       // that came before the tick counts in it.
       taken = due;
+      takenFrom = TimerSets();
       takingIn = true;
       continue;
     }

@@ -16,6 +16,7 @@ struct Timer {
 };
 
 std::vector<Timer> timers;
+unsigned timerSets = 0;  // DeleteAllTimers so far
 
 // The timers' time is timerMark at realMark of the monotonic clock, and from there runs at pace
 // percent of it, or stands still while paused. Deadlines are in the timers' time.
@@ -84,7 +85,10 @@ void StopAllTimers() {
 void DeleteAllTimers() {
   timers.clear();
   clock = Clock{};
+  ++timerSets;
 }
+
+unsigned TimerSets() { return timerSets; }
 
 namespace {
 

@@ -21,6 +21,9 @@ bool TimerEnabled(TimerId id);
 void StopAllTimers();
 // No timers, and the timers' clock at full pace, running, one with the monotonic clock.
 void DeleteAllTimers();
+// How many times DeleteAllTimers has run: an id taken before the last one names no timer now,
+// whatever the timers made since are numbered.
+unsigned TimerSets();
 
 // The timers' clock from now on runs at percent (10-100) of the monotonic clock's pace.
 void SetTimerPace(int percent, Millis now);

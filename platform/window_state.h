@@ -80,14 +80,14 @@ void Note(std::string_view line);
 // The window has gone: a tick taken with its events, and the events being taken in, go too.
 void ForgetTakenEvents();
 
-// ---- keymap.cpp: the system's keys as the platform's and the game's
+// ---- keymap.cpp: the system's keys as the platform's
 
 KeyStroke StrokeOf(const SDL_Keysym& key);
-// A key went down or up: a game key goes to the key state, its release as the same game key
-// that it went down as, even if the layout changed while it was held.
-void GameKeyDown(const SDL_Keysym& key);
-void GameKeyUp(const SDL_Keysym& key);
-// No key is held as a game key any more (the key state itself is left as it is).
+// A key went down or up: it goes to the key state, its release as the same key that it went down
+// as, even if the layout changed while it was held.
+void KeyWentDown(const SDL_Keysym& key);
+void KeyWentUp(const SDL_Keysym& key);
+// No key is held as what it went down as any more (the key state itself is left as it is).
 void ForgetHeldKeys();
 
 // ---- x11.cpp: what only X11 gives, used only where the window is on X11

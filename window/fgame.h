@@ -1,16 +1,19 @@
-// The game window: its display, back buffer and sprite holders, its three timers, and the events
-// they raise for the program to run.
+// The game window: its display, back buffer and sprite holders, its three timers, the events
+// they raise for the program to run, and presenting what it is given (frames, the title, a
+// panel).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/raster.h"
 #include "platform/timer.h"
 #include "platform/video.h"
-#include "window/pad.h"
+#include "window/panel.h"
 
 namespace kv::fGame {
 
@@ -34,88 +37,76 @@ extern platform::TimerId main;
 extern platform::TimerId Timer1;  // 1000 ms, the steam
 extern platform::TimerId Timer2;  // 500 ms, the whisk
 
-// How the player asked the window to run, from the command line.
-struct Settings {
-  int scale = 1;    // the window at scale x 800 x 600
-  int speed = 100;  // the timers' clock at this percent of real time, 10-100
+// How the window is to open and run.
+struct Look {
+  const char* program = "program";  // the executable's name, which begins its lines on stderr
+  const char* title = "";           // the window's first title, and the failure report's
+  const char* appId = nullptr;      // the desktop entry's id
+  int scale = 1;                    // the window at scale x 800 x 600
+  int speed = 100;                  // the timers' clock at this percent of real time, 10-100
   bool fullscreen = false;
-  bool paused = false;          // hold the game after its first tick, until P
-  bool pauseUnfocused = false;  // also hold it while the window has no keyboard focus
-  bool mute = false;            // the sound off: M turns it on and off
-  bool integerScale = false;    // full screen by whole factors only
-  bool pad = true;              // the pads play too, from the first frame on
-  pads::Layout padLayout = pads::DefaultLayout();
+  bool integerScale = false;  // full screen by whole factors only
+  bool framesRest = true;     // a lost game's held frame rests the timers (not in a replay)
 };
-extern Settings settings;
 
 // Before the first event: how the window is to run. It also gives the failure report the
 // program's names.
-void Configure(const Settings& wanted);
+void Configure(const Look& look);
 
-// What the window asks the program to run, one at a time.
+// What the window asks the program to run, one at a time: each tick is named after its timer.
 enum class Event {
-  Load,        // once, before the window is first shown
-  MainTick,    // a tick of `main`
-  Timer1Tick,  // a tick of Timer1
-  Timer2Tick,  // a tick of Timer2
-  NewGame,     // F2: the window's part is done (timers, keys, sound, pause, title); the game's next
-  SettingChanged,  // F11 or M: settings holds the player's new choice, for the program to keep
-  Closed,          // the window has closed: nothing more is to run
+  Load,     // once, before the window is first shown
+  main,     // a tick of `main`
+  Timer1,   // a tick of Timer1
+  Timer2,   // a tick of Timer2
+  NewGame,  // the window's part of a new game is done; the game's next
+  Closed,   // the window has closed: nothing more is to run
 };
 
-// The next event. The first call opens the window, not yet shown, and answers Load; the next one
-// shows it; from then on each call waits for a timer's tick, a new game, or the close box.
-Event NextEvent();
+// The program's part of the event wiring, given once before the first event:
+// - between: before each wait, what the program has to run without one (a replay's next event),
+//   if anything;
+// - answer: what the program makes of one of the platform's events: an event to run, or none
+//   when it has answered it itself.
+// - tickSeed and keyAnswer: what the rules read of the world, a main tick's random seed and a
+//   key's answer to a poll (a replay gives the recorded ones).
+// Without them a tick is its timer's event, the close box closes the window, the seed is the time
+// of day and a key answers from the keyboard.
+struct Program {
+  std::optional<Event> (*between)() = nullptr;
+  std::optional<Event> (*answer)(const platform::Event& event) = nullptr;
+  float (*tickSeed)() = nullptr;
+  bool (*keyAnswer)(platform::Key key) = nullptr;
+};
+void Drive(const Program& program);
 
-// What the window makes of one of the platform's events: an event for the program to run, or
-// none when the window has answered it itself (a pause, a focus change, a key that is no
-// command). The keys that command the window rather than play the game: F2 a new game, P or
-// Pause the pause, F11 or Alt+Enter full screen, Ctrl+Q closes the window; and a pad's Back, Start
-// and the two held together (window/pad.h).
+// A main tick's random seed, called once at the start of every main tick.
+float TickSeed();
+// Whether the key is down or was pressed since its last poll.
+bool KeyAnswer(platform::Key key);
+
+// One of the platform's events, as the window wires it: the answer of the program's part.
 std::optional<Event> Answer(const platform::Event& event);
 
-// Brings the surfaces and timers into their starting states, the timers' clock at the speed of
-// the settings (the window itself is not opened).
+// The next event. The first call opens the window, not yet shown, and answers Load; the next one
+// shows it; from then on each call waits for what the program answers with an event.
+Event NextEvent();
+
+// Brings the surfaces and timers into their starting states, the timers' clock at the look's
+// speed (the window itself is not opened), and forgets what the last run left.
 void Create();
 // How many times Create has made the surfaces: what was drawn before belongs to older ones.
 unsigned SurfacesMade();
 
-// The game is lost: the title says so, until a new game.
-void GameLost();
-// A lost game's frame, its last, is on screen. Until a steam tick, or a whisk tick while the whisk
-// shows, every main tick would draw it again alike: those ticks rest, unseen, and the game with
-// them; each kept timer tick is followed by the main tick that shows what it changed.
-void FrameHolds(bool whiskShown);
-// Paused, or lost with its frame holding: no tick that runs can change what is seen or heard.
-bool Resting();
-// The game was lost with this score, fixed on the tick that lost it: the best scores take it
-// (unless in a replay), and the title after the loss names it.
-void GameOver(std::int32_t points, int level, std::int64_t ticks);
-
-// In a replay, the demo's next event that the clock has let through, if any: a main tick of the
-// clock lets the demo's events through up to its next main tick.
-std::optional<Event> Replayed();
-
-// Why the game is being lost, as the rules find it during the tick (the last of a tick counts):
-// full screen, having no title, shows it with the loss.
-enum class Loss { TooHot, TooCold, WaterOut };
-void LostTo(Loss cause);
-// The lost game's cause; none while the game goes on.
-std::optional<Loss> LossCause();
-
-// P: paused, or going again. While paused the timers' clock stands still and the title says so.
-void TogglePause();
-bool Paused();
-
-// M: the sound off, or on again. Muted, the sounds play out their time unheard and the title
-// says so. The player's latest choice stays in settings.mute, as F11's in settings.fullscreen.
-void ToggleMute();
-bool Muted();
-
 // The event that a tick of the timer raises.
 Event TickOf(platform::TimerId timer);
-
 void StartTimer(platform::TimerId timer);
+
+// A lost game's frame, its last, is on screen. Until a steam tick, or a whisk tick while the whisk
+// shows, every main tick would draw it again alike: those ticks rest, unseen, and the game with
+// them; each kept timer tick is followed by the main tick that shows what it changed. Until the
+// timers start again (a new game) or are made anew.
+void FrameHolds(bool whiskShown);
 
 // A new frame is on the back buffer: the display shows its top-left block in its drawing area
 // (inside pShow's edge), on screen at once, without waiting for the screen's refresh. Only the
@@ -129,9 +120,23 @@ void ShowDisplay(const std::vector<platform::Rect>& changed,
 bool ShowBackdrop(const platform::Backdrop& backdrop);
 void CatchUpDisplay();
 
-// Closes the window, which ends the program: the timers stop, and the next event is Closed. In a
-// replay, the game's close (Escape in the recorded run) ends the replay instead.
+// The window's title; the same again sends nothing. Before the window opens, it opens with it.
+void SetTitle(const std::string& title);
+// The panel over the frame, centred on the display; none for no lines. The same lines again
+// draw nothing.
+void ShowPanel(const std::vector<PanelLine>& lines);
+
+// Full screen, or back to the window.
+void SetFullScreen(bool on);
+bool FullScreen();
+
+// The game's own close, Escape in play: asked now, and answered by the program once the event
+// that asked has run (in a replay it ends the replay). Taking it forgets it.
 void Close();
+bool TakeCloseAsked();
+
+// Closes the window, which ends the program: the timers stop, and the next event is Closed.
+void CloseWindow();
 bool Closed();
 
 }  // namespace kv::fGame

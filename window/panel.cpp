@@ -6,7 +6,6 @@
 
 #include "platform/text.h"
 #include "window/fgame.h"
-#include "window/pad.h"
 
 namespace kv::fGame {
 
@@ -25,6 +24,32 @@ constexpr Colour kEdge = 0xB0D8F0;
 constexpr Colour kText = 0xFFFFFF;
 constexpr Colour kDim = 0xC8D8E0;
 constexpr Colour kHeading = 0x80D0FF;
+
+// How each style is drawn.
+struct Style {
+  int size;  // points
+  int weight;
+  Colour colour;
+  bool centred;
+};
+
+Style StyleOf(LineStyle style) {
+  switch (style) {
+    case LineStyle::Heading:
+      return {22, 700, kHeading, true};
+    case LineStyle::Key:
+      return {12, 700, kText, false};
+    case LineStyle::Cause:
+      return {16, 700, kText, true};
+    case LineStyle::Detail:
+      return {14, 400, kText, true};
+    case LineStyle::Prompt:
+      return {16, 700, kHeading, true};
+    case LineStyle::Note:
+      return {12, 700, kHeading, true};
+  }
+  return {12, 400, kText, false};
+}
 
 struct Line {
   std::string_view left;   // a heading, a key or a sentence
@@ -53,12 +78,29 @@ int LineHeight(const Line& line) {
   return (box ? box->height : line.size * 4 / 3) + kLineGap;
 }
 
-// The lines on a dark panel with a light edge, centred on the display's 800 x 600.
-Panel Draw(const std::vector<Line>& lines, bool withButtons = false) {
-  const int width = withButtons ? kPadWidth : kWidth;
+// How wide the line is drawn, from the panel's left edge to its end past the margin.
+int LineWidth(const Line& line, int keyColumn) {
+  const std::optional<Rect> box = MeasureText(Pen(line), line.left);
+  if (line.right.empty()) return (box ? box->width : 0) + 2 * kMargin;
+  const std::optional<Rect> meaning =
+      MeasureText(Pen(Line{line.right, {}, line.size, 400, kDim, false}), line.right);
+  return keyColumn + (meaning ? meaning->width : 0) + kMargin;
+}
+
+// The lines on a dark panel with a light edge, centred on the display's 800 x 600: as wide as the
+// widest line needs, the usual width at least, and the display's at most. With buttons, a column
+// of them before the keys' meanings, and the panel wider for it.
+Panel Draw(const std::vector<Line>& lines) {
+  const bool withButtons = std::any_of(lines.begin(), lines.end(),
+                                       [](const Line& line) { return !line.button.empty(); });
   const int keyColumn = withButtons ? kPadKeyColumn : kKeyColumn;
   int height = 2 * kMargin;
-  for (const Line& line : lines) height += LineHeight(line);
+  int width = withButtons ? kPadWidth : kWidth;
+  for (const Line& line : lines) {
+    height += LineHeight(line);
+    width = std::max(width, LineWidth(line, keyColumn));
+  }
+  width = std::min(width, kClientWidth - 2 * kShowEdge);
   Surface panel = MakeSurface(width, height, kBack);
   for (int x = 0; x < width; ++x) {
     for (int ring = 0; ring < 2; ++ring) {
@@ -101,55 +143,17 @@ Panel Draw(const std::vector<Line>& lines, bool withButtons = false) {
                Rect{(kClientWidth - width) / 2, (kClientHeight - height) / 2, width, height}};
 }
 
-constexpr Line kMutedLine{"\u00c4\u00e4net pois (M)", {}, 12, 700, kHeading, true};
-
 }  // namespace
 
-Panel PausePanel(bool muted, const pads::Layout* pad) {
-  std::vector<Line> lines = {
-      {"Tauko", {}, 22, 700, kHeading, true},
-      {"V\u00e4lily\u00f6nti", "l\u00f6yly\u00e4 kiukaalle", 12, 700, kText, false},
-      {"I", "t\u00e4yt\u00e4 sanko", 12, 700, kText, false},
-      {"O", "I:n kanssa: vain yksi lis\u00e4\u00e4", 12, 700, kText, false},
-      {"A", "vihdo", 12, 700, kText, false},
-      {"S", "vihtoessa: pisteit\u00e4", 12, 700, kText, false},
-      {"Esc", "lopeta, kun peli on k\u00e4ynniss\u00e4", 12, 700, kText, false},
-      {"F2", "uusi peli", 12, 700, kText, false},
-      {"F11", "koko n\u00e4ytt\u00f6 ja takaisin", 12, 700, kText, false},
-      {"M", "\u00e4\u00e4net pois ja p\u00e4\u00e4lle", 12, 700, kText, false},
-      {"Ctrl+Q", "lopeta", 12, 700, kText, false},
-      {"P: jatka", {}, 16, 700, kHeading, true},
-  };
-  if (pad != nullptr) {
-    // The keys' lines in their order above: Space, I, O, A, S, then F2 and Ctrl+Q.
-    constexpr platform::GameKey kKeyLines[] = {platform::GameKey::Space, platform::GameKey::I,
-                                               platform::GameKey::O, platform::GameKey::A,
-                                               platform::GameKey::S};
-    for (std::size_t i = 0; i < std::size(kKeyLines); ++i) {
-      if (const std::optional<platform::Button> button = (*pad)[kKeyLines[i]]) {
-        lines[1 + i].button = pads::ShownName(*button);
-      }
-    }
-    lines[7].button = pads::ShownName(platform::Button::Back);
-    lines[10].button = "Back+Start 1 s";
-    lines[11].left = "P tai Start: jatka";
+Panel DrawPanel(const std::vector<PanelLine>& lines) {
+  std::vector<Line> drawn;
+  drawn.reserve(lines.size());
+  for (const PanelLine& line : lines) {
+    const Style style = StyleOf(line.style);
+    drawn.push_back({line.text, line.meaning, style.size, style.weight, style.colour, style.centred,
+                     line.button});
   }
-  if (muted) lines.push_back(kMutedLine);
-  return Draw(lines, pad != nullptr);
-}
-
-Panel LossPanel(Loss cause, std::string_view score, bool muted) {
-  const std::string_view why = cause == Loss::TooHot    ? "Liian kuuma"
-                               : cause == Loss::TooCold ? "Liian kylm\u00e4"
-                                                        : "Vesi loppui";
-  std::vector<Line> lines = {
-      {"Peli p\u00e4\u00e4ttyi", {}, 22, 700, kHeading, true},
-      {why, {}, 16, 700, kText, true},
-  };
-  if (!score.empty()) lines.push_back({score, {}, 14, 400, kText, true});
-  lines.push_back({"F2: uusi peli", {}, 16, 700, kHeading, true});
-  if (muted) lines.push_back(kMutedLine);
-  return Draw(lines);
+  return Draw(drawn);
 }
 
 }  // namespace kv::fGame

@@ -90,7 +90,7 @@ TEST(SettingsFile, ReadingStartsFromTheOptionsGiven) {
 
 TEST(SettingsFile, PadSettingsMoveKeysToButtonsAndTurnThePadsOff) {
   using platform::Button;
-  using platform::GameKey;
+  using GameKey = platform::Key;
   struct Case {
     std::string text;
     bool pad;
@@ -111,7 +111,8 @@ TEST(SettingsFile, PadSettingsMoveKeysToButtonsAndTurnThePadsOff) {
        true,
        {{GameKey::I, Button::Guide}, {GameKey::O, Button::Y}},
        {}},
-      // Start and Back are the window's; Escape has no button; names are SDL's, in lower case.
+      // Start and Back are the game's commands; Escape has no button; names are SDL's, in lower
+      // case.
       {"pad-throw=start\npad-throw=back\npad-throw=B\npad-throw=\npad-quit=a\npad-escape=y\n",
        true,
        {},
@@ -128,9 +129,9 @@ TEST(SettingsFile, PadSettingsMoveKeysToButtonsAndTurnThePadsOff) {
     EXPECT_EQ(options.pad, c.pad);
     Options expected;
     for (const auto& [key, button] : c.moved) {
-      expected.padButtons[static_cast<std::size_t>(key)] = button;
+      expected.padLayout[key] = button;
     }
-    EXPECT_EQ(options.padButtons, expected.padButtons);
+    EXPECT_EQ(options.padLayout, expected.padLayout);
   }
 }
 

@@ -251,6 +251,12 @@ TEST(CommandLine, NoPadIgnoresThePadsWhateverTheFileSays) {
   EXPECT_EQ(valued.exitStatus, 2);
   EXPECT_NE(valued.error.find("option '--no-pad' takes no value"), std::string::npos);
   EXPECT_NE(Parse({"--help"}).output.find("--no-pad"), std::string::npos);
+  // The table's pad entries are the settings file's "pad" and "pad-throw", not options.
+  for (const char* arg : {"--pad", "--pad-throw=b", "--pad-throw"}) {
+    const CommandLine line = Parse({arg});
+    EXPECT_EQ(line.exitStatus, 2) << arg;
+    EXPECT_NE(line.error.find("unknown option"), std::string::npos) << arg;
+  }
 }
 
 TEST(CommandLine, NoArgumentsAtAllIsAPlainStart) {

@@ -14,6 +14,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import *  # noqa: E402,F401,F403
 from player_test import PAUSED_TITLE, start, title, wait_title  # noqa: E402
 
+LOST_PREFIX = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi"
+
 PAD_GAME = os.environ.get("KIUVOLA_GAME_VIRTUAL_PAD", "")
 PANEL = (0x38, 0x28, 0x18)  # the panels' ground
 PANEL_POINT = (398, 298)  # the middle of the display: under the pause panel
@@ -165,6 +167,10 @@ def pause(root, checks):
                 time.sleep(0.2)
                 # Going on, the game may well be lost to the cold soon: either way, not paused.
                 checks.that(title(g) != PAUSED_TITLE, "still paused after Start")
+                if title(g).startswith(LOST_PREFIX):
+                    # After a loss Start has nothing to hold, as P: a new game for it to pause.
+                    g.keys("key", "F2")
+                    checks.that(wait_title(g, TITLE) == TITLE, "F2 after the loss: no new game")
                 pad.tap("start")
                 shown = watch.wait_for(lambda c: c[0] == PANEL, 2)
                 if not checks.that(shown is not None, "Start did not pause the game"):

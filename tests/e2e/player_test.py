@@ -122,17 +122,15 @@ def pause(root, checks):
             # moves the needle and the readout (about one tick in ten).
             played = frames(s, g, 2)
             checks.that(played >= 5, "%s: %d frames in the 2 s after the pause" % (key, played - 1))
-        # After a loss the pause comes back to the loss's title.
+        # After a loss P has nothing to hold: the loss's title stays, whichever key.
         # (A game before may have been lost too: then this one ties with it, "paras 0".)
         if wait_lost(g, checks):
             lost = wait_title(g, LOST_TITLE)
             checks.that(lost.startswith(LOST_TITLE.split(",")[0]), "the title after a loss is %r" % lost)
-            g.keys("key", "p")
-            got = wait_title(g, PAUSED_TITLE)
-            checks.that(got == PAUSED_TITLE, "paused after a loss: the title is %r" % got)
-            g.keys("key", "p")
-            got = wait_title(g, lost)
-            checks.that(got == lost, "resumed after a loss: the title is %r, not %r" % (got, lost))
+            for key in ("p", "Pause"):
+                g.keys("key", key)
+                got = wait_title(g, PAUSED_TITLE, timeout=0.5)
+                checks.that(got == lost, "%s after a loss: the title is %r, not %r" % (key, got, lost))
 
 
 def start_paused(root, checks):

@@ -131,10 +131,9 @@ def mute_key(root, checks):
         if wait_lost(g, checks):
             got = wait_title(g, LOST_TITLE + MUTED)
             checks.that(got == LOST_TITLE + MUTED, "lost, muted: the title is %r" % got)
-            g.keys("key", "p")
-            got = wait_title(g, "Kiuvola 2004 \u2013 tauko (P)" + MUTED)
-            checks.that(got == "Kiuvola 2004 \u2013 tauko (P)" + MUTED, "paused, muted: the title is %r" % got)
-            g.keys("key", "p")
+            g.keys("key", "p")  # after a loss P holds nothing: the title stays
+            got = wait_title(g, "Kiuvola 2004 \u2013 tauko (P)" + MUTED, timeout=0.5)
+            checks.that(got == LOST_TITLE + MUTED, "P after a loss, muted: the title is %r" % got)
             time.sleep(0.5)
             bursts = g.tone_bursts()
             checks.that(not any(bursts.values()), "muted, the game was heard: %s" % describe_bursts(bursts))

@@ -63,6 +63,12 @@ struct Os {
   bool soundResting = false;  // RestSound, and no WakeSound since
   bool soundPaused = false;   // the last PauseSound
   bool soundMuted = false;    // the last MuteSound
+  // The device, as the real one behaves: InitSound opens it; at rest it closes once nothing is
+  // left to be heard (at once while paused), and waking opens it again, still paused if it was.
+  // It holds the sound last played, until a stop; the sound goes on where it was once heard.
+  bool soundOpen = false;
+  bool soundClosedAtRest = false;
+  std::string soundHeld;
   bool fullScreen = false;
   bool wholeOnly = false;  // the window was opened for whole factors only
   bool windowOpen = false;
@@ -90,6 +96,11 @@ struct Os {
 };
 
 extern Os os;
+
+// Whether the device now plays a sound that is heard: open, holding one, neither paused nor muted.
+inline bool SoundHeard() {
+  return os.soundOpen && !os.soundHeld.empty() && !os.soundPaused && !os.soundMuted;
+}
 
 // Back to a fresh fake system.
 void Reset();

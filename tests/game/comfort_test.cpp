@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/harness.h"
+#include "play/play.h"
 #include "window/fgame.h"
 
 namespace kv::test {
@@ -30,10 +31,9 @@ TEST_F(ComfortTest, MuteSilencesTheSoundAndTheTitleSaysSoInEveryState) {
   EXPECT_FALSE(fake::os.soundMuted);
   EXPECT_EQ(fake::os.title, kTitle);
   Tick(3);
-  EXPECT_EQ(fGame::Answer(EventOf(EventKind::Mute)), fGame::Event::SettingChanged);
-  EXPECT_TRUE(fGame::Muted());
+  Send(EventKind::Mute);
+  EXPECT_TRUE(play::Chosen().mute) << "the choice is there to be kept";
   EXPECT_TRUE(fake::os.soundMuted);
-  EXPECT_TRUE(fGame::settings.mute) << "the choice is there to be kept";
   EXPECT_EQ(fake::os.title, kTitle + kMuted);
   Send(EventKind::Pause);
   EXPECT_EQ(fake::os.title, kPausedTitle + kMuted);
@@ -48,10 +48,10 @@ TEST_F(ComfortTest, MuteSilencesTheSoundAndTheTitleSaysSoInEveryState) {
   EXPECT_TRUE(LostTitle(fake::os.title, true)) << fake::os.title;
   Send(EventKind::Mute);
   EXPECT_FALSE(fake::os.soundMuted);
-  EXPECT_FALSE(fGame::settings.mute);
+  EXPECT_FALSE(play::Chosen().mute);
   EXPECT_TRUE(LostTitle(fake::os.title, false)) << fake::os.title;
   // A new game keeps the player's choice.
-  fGame::ToggleMute();
+  Send(EventKind::Mute);
   Send(EventKind::NewGame);
   EXPECT_TRUE(fake::os.soundMuted);
   EXPECT_EQ(fake::os.title, kTitle + kMuted);
@@ -61,7 +61,7 @@ TEST_F(ComfortTest, MuteFromTheStartIsInTheFirstTitle) {
   settings.mute = true;
   Boot();
   EXPECT_TRUE(fake::os.soundMuted);
-  EXPECT_TRUE(fGame::Muted());
+  EXPECT_TRUE(play::Chosen().mute);
   EXPECT_EQ(fGame::NextEvent(), fGame::Event::Load);
   EXPECT_EQ(fake::os.title, kTitle + kMuted) << "the window opens with it";
 }
@@ -98,7 +98,7 @@ TEST_F(ComfortTest, EveryPauseHoldsTheSoundAndGoingOnResumesIt) {
   settings.paused = true;
   Boot();
   Tick(1);
-  EXPECT_TRUE(fGame::Paused());
+  EXPECT_TRUE(Paused());
   EXPECT_TRUE(fake::os.soundPaused);
 }
 
@@ -106,17 +106,17 @@ TEST_F(ComfortTest, TheLossKeepsItsCauseUntilANewGame) {
   struct Case {
     const char* name;
     std::function<void()> cause;
-    fGame::Loss expected;
+    mGame::Loss expected;
   };
   const Case cases[] = {
-      {"too cold", [this] { state.Temperature = 59; }, fGame::Loss::TooCold},
-      {"too hot", [this] { state.Temperature = 111; }, fGame::Loss::TooHot},
+      {"too cold", [this] { state.Temperature = 59; }, mGame::Loss::TooCold},
+      {"too hot", [this] { state.Temperature = 111; }, mGame::Loss::TooHot},
       {"a throw from an empty bucket",
        [this] {
          state.Water = 0;
          Hold(GameKey::Space);
        },
-       fGame::Loss::WaterOut},
+       mGame::Loss::WaterOut},
       // Both in one tick: the empty bucket is heard last, and it is the one told.
       {"too hot, then a throw from an empty bucket",
        [this] {
@@ -124,32 +124,45 @@ TEST_F(ComfortTest, TheLossKeepsItsCauseUntilANewGame) {
          state.Water = 0;
          Hold(GameKey::Space);
        },
-       fGame::Loss::WaterOut},
+       mGame::Loss::WaterOut},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Boot();
     Tick(3);
-    EXPECT_EQ(fGame::LossCause(), std::nullopt);
+    EXPECT_EQ(mGame::LossCause(), std::nullopt);
     c.cause();
     Tick();
     ASSERT_EQ(state.Playing, False);
-    EXPECT_EQ(fGame::LossCause(), c.expected);
+    EXPECT_EQ(mGame::LossCause(), c.expected);
     Release(GameKey::Space);
     Tick(5);
-    EXPECT_EQ(fGame::LossCause(), c.expected);
+    EXPECT_EQ(mGame::LossCause(), c.expected);
     Send(EventKind::NewGame);
-    EXPECT_EQ(fGame::LossCause(), std::nullopt);
+    EXPECT_EQ(mGame::LossCause(), std::nullopt);
   }
 }
 
-TEST_F(ComfortTest, FullScreenIsHandedOnToBeKept) {
+// What F11 and M hand on to be kept: the choices after each change, once each.
+std::vector<play::Setup> handedOn;
+void KeepIt(const play::Setup& now) { handedOn.push_back(now); }
+
+TEST_F(ComfortTest, FullScreenAndMuteAreHandedOnToBeKept) {
+  handedOn.clear();
+  play::Start(settings, KeepIt);
+  mGame::StartGame();
   Tick(3);
-  EXPECT_EQ(fGame::Answer(EventOf(EventKind::ToggleFullScreen)), fGame::Event::SettingChanged);
+  Send(EventKind::ToggleFullScreen);
   EXPECT_TRUE(fake::os.fullScreen);
-  EXPECT_TRUE(fGame::settings.fullscreen);
-  EXPECT_EQ(fGame::Answer(EventOf(EventKind::ToggleFullScreen)), fGame::Event::SettingChanged);
-  EXPECT_FALSE(fGame::settings.fullscreen);
+  ASSERT_EQ(handedOn.size(), 1u);
+  EXPECT_TRUE(handedOn.back().fullscreen);
+  Send(EventKind::ToggleFullScreen);
+  Send(EventKind::Mute);
+  Send(EventKind::Pause);  // nothing to keep
+  ASSERT_EQ(handedOn.size(), 3u);
+  EXPECT_FALSE(handedOn[1].fullscreen);
+  EXPECT_FALSE(handedOn[2].fullscreen);
+  EXPECT_TRUE(handedOn[2].mute);
 }
 
 // Whether the window has a panel over the frame now.
@@ -181,11 +194,10 @@ TEST_F(ComfortTest, APauseShowsItsPanelAndALossOnlyInFullScreen) {
   ASSERT_TRUE(PanelShown());
   EXPECT_NE(fake::os.panel.pixels, pause.pixels);
   const platform::Image loss = fake::os.panel;
-  Send(EventKind::Pause);  // a pause over a loss shows the pause's
-  EXPECT_EQ(fake::os.panel.pixels, pause.pixels);
-  Send(EventKind::Pause);
-  EXPECT_EQ(fake::os.panel.pixels, loss.pixels);
   const int shown = fake::os.panelsShown;
+  Send(EventKind::Pause);  // after a loss P has nothing to hold: the loss's panel stays
+  EXPECT_EQ(fake::os.panel.pixels, loss.pixels);
+  EXPECT_FALSE(Paused());
   Tick(5);
   EXPECT_EQ(fake::os.panelsShown, shown) << "the same panel was drawn again";
   // The window manager's own full screen counts as well.

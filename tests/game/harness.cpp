@@ -89,11 +89,11 @@ void SaunaTest::Step() {
     // In a replay, a tick of the clock lets through the demo's events up to its next main tick.
     for (std::optional<fGame::Event> event =
              fGame::Answer(platform::Event{platform::EventKind::TimerTick, *timer});
-         event && !fGame::Closed(); event = fGame::Replayed()) {
-      if (*event == fGame::Event::MainTick) mainTicks.push_back(fake::os.monotonic);
-      if (*event == fGame::Event::Timer1Tick) steamTicks.push_back(fake::os.monotonic);
-      if (*event == fGame::Event::Timer2Tick) whiskTicks.push_back(fake::os.monotonic);
-      mGame::Run(*event);
+         event && !fGame::Closed(); event = play::Replayed()) {
+      if (*event == fGame::Event::main) mainTicks.push_back(fake::os.monotonic);
+      if (*event == fGame::Event::Timer1) steamTicks.push_back(fake::os.monotonic);
+      if (*event == fGame::Event::Timer2) whiskTicks.push_back(fake::os.monotonic);
+      play::Handle(*event);
       if (onEvent) onEvent(*event);
     }
     if (fGame::Closed()) break;
@@ -136,7 +136,7 @@ platform::Event SaunaTest::EventOf(EventKind kind) {
 
 void SaunaTest::Send(EventKind kind) {
   if (const std::optional<fGame::Event> event = fGame::Answer(EventOf(kind))) {
-    mGame::Run(*event);
+    play::Handle(*event);
     if (onEvent) onEvent(*event);
   }
 }

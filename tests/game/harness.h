@@ -14,11 +14,12 @@
 #include "platform/input.h"
 #include "platform/raster.h"
 #include "platform/video.h"
+#include "play/play.h"
 #include "window/fgame.h"
 
 namespace kv::test {
 
-using platform::GameKey;
+using GameKey = platform::Key;  // the keys that the rules read
 using platform::Pixel;
 
 // Backgrounds: flat colours, so a pixel tells which picture is showing.
@@ -37,6 +38,9 @@ void WritePictures(const std::string& folder, std::initializer_list<std::string>
 
 // True if every channel is within tolerance (JPEG leaves a step or two on flat colours).
 bool Near(Pixel a, Pixel b, int tolerance = 4);
+
+// The game's clock is held: paused by P, by the focus, or a replay by P.
+inline bool Paused() { return play::Held(play::Now()); }
 
 class SaunaTest : public ::testing::Test {
  protected:
@@ -58,7 +62,7 @@ class SaunaTest : public ::testing::Test {
   void Send(EventKind kind);
 
   // Before Boot: how the window is to run.
-  fGame::Settings settings;
+  play::Setup settings;
   // Take the ticks as the event pump does: a resting timer's pass unseen.
   bool likeThePump = false;
   // Called after the program has run each event, for a test that watches every frame.

@@ -6,14 +6,17 @@
 
 #include <set>
 
+#include "play/status.h"
 #include "window/fgame.h"
 
 namespace kv::test {
 namespace {
 
-using fGame::Loss;
 using fGame::Panel;
+using mGame::Loss;
 using platform::Pixel;
+using play::State;
+using play::Status;
 
 // How many pixels of the panel have the colour.
 int Count(const Panel& panel, Pixel colour) {
@@ -36,30 +39,36 @@ void ExpectInsideTheDisplay(const Panel& panel) {
 
 constexpr Pixel kWhite = 0xFFFFFF;  // the keys' letters
 
+Panel Drawn(const Status& status) { return fGame::DrawPanel(play::PanelOf(status)); }
+
 TEST(Panel, ThePauseListsItsKeysAndSaysWhenTheSoundIsOff) {
-  const Panel pause = fGame::PausePanel(false);
-  const Panel muted = fGame::PausePanel(true);
+  const Panel pause = Drawn({.state = State::Paused});
+  const Panel muted = Drawn({.state = State::Paused, .muted = true});
   ExpectInsideTheDisplay(pause);
   ExpectInsideTheDisplay(muted);
   EXPECT_GT(Count(pause, kWhite), 500) << "the keys' names were not drawn";
   EXPECT_GT(muted.at.height, pause.at.height) << "no line for the sound";
   EXPECT_LT(pause.at.height, 560);
   // The same panel for the same state, so that one drawn again changes nothing on screen.
-  EXPECT_EQ(fGame::PausePanel(false).image.pixels, pause.image.pixels);
+  EXPECT_EQ(Drawn({.state = State::Paused}).image.pixels, pause.image.pixels);
 }
 
 TEST(Panel, EveryLossTellsItsOwnCause) {
   std::set<std::vector<Pixel>> seen;
   for (Loss cause : {Loss::TooHot, Loss::TooCold, Loss::WaterOut}) {
-    const Panel panel = fGame::LossPanel(cause, "", false);
+    const Status lost{.state = State::Lost, .cause = cause, .fullScreen = true};
+    const Panel panel = Drawn(lost);
     ExpectInsideTheDisplay(panel);
     EXPECT_GT(Count(panel, kWhite), 100) << "the cause was not drawn";
     const auto pixels = std::vector<Pixel>(panel.image.pixels.begin(), panel.image.pixels.end());
     EXPECT_TRUE(seen.insert(pixels).second) << "two causes drawn alike";
-    EXPECT_GT(fGame::LossPanel(cause, "", true).at.height, panel.at.height);
-    EXPECT_GT(fGame::LossPanel(cause, "12 pistett\u00e4, paras 40", false).at.height,
-              panel.at.height)
-        << "no line for the points";
+    Status muted = lost;
+    muted.muted = true;
+    EXPECT_GT(Drawn(muted).at.height, panel.at.height);
+    // In a window the title says it all: no panel.
+    Status windowed = lost;
+    windowed.fullScreen = false;
+    EXPECT_TRUE(play::PanelOf(windowed).empty());
   }
 }
 

@@ -71,9 +71,9 @@ TEST_F(PlayerTest, NewGameIsTheGameJustAfterStartUpAtAnyMoment) {
        [this] {
          Tick(5);
          Send(EventKind::Pause);
-         ASSERT_TRUE(fGame::Paused());
+         ASSERT_TRUE(Paused());
        }},
-      {"after a loss, paused",
+      {"after a loss, P struck",
        [this] {
          Lose();
          Tick(3);
@@ -113,7 +113,7 @@ TEST_F(PlayerTest, NewGameIsTheGameJustAfterStartUpAtAnyMoment) {
     EXPECT_FALSE(platform::TimerEnabled(fGame::Timer1));
     EXPECT_FALSE(platform::TimerEnabled(fGame::Timer2));
     EXPECT_TRUE(platform::TimerEnabled(fGame::main));
-    EXPECT_FALSE(fGame::Paused());
+    EXPECT_FALSE(Paused());
     EXPECT_EQ(fake::os.soundsStopped, stopsBefore + 1);
     EXPECT_EQ(fake::os.title, kTitle);
     EXPECT_EQ(fake::os.framesShown, framesBefore) << "F2 draws nothing itself";
@@ -198,11 +198,17 @@ TEST_F(PlayerTest, PauseHoldsASwim) {
 TEST_F(PlayerTest, TitleTellsALossAndAPauseAndComesBack) {
   Tick(50);
   EXPECT_EQ(fake::os.title, kTitle) << "the title changed in play";
-  Lose();
-  EXPECT_EQ(fake::os.title, LostTitle(0, kRecord));
   Send(EventKind::Pause);
   EXPECT_EQ(fake::os.title, kPausedTitle);
   Send(EventKind::Pause);
+  EXPECT_EQ(fake::os.title, kTitle);
+  Lose();
+  EXPECT_EQ(fake::os.title, LostTitle(0, kRecord));
+  // After a loss P has nothing to hold: neither the title nor the clock changes.
+  Send(EventKind::Pause);
+  EXPECT_EQ(fake::os.title, LostTitle(0, kRecord));
+  EXPECT_FALSE(Paused());
+  RunFor(100);
   EXPECT_EQ(fake::os.title, LostTitle(0, kRecord)) << "the title as it was computed";
   Send(EventKind::NewGame);
   EXPECT_EQ(fake::os.title, kTitle);
@@ -246,7 +252,7 @@ TEST_F(PlayerTest, StartPausedDrawsTheFirstFrameAndHolds) {
   RunFor(2000);
   EXPECT_EQ(mainTicks.size(), 1u);
   EXPECT_EQ(fake::os.framesShown, 1);
-  EXPECT_TRUE(fGame::Paused());
+  EXPECT_TRUE(Paused());
   EXPECT_EQ(fake::os.title, kPausedTitle);
   EXPECT_EQ(state.Temperature, 90);
   Send(EventKind::Pause);
@@ -259,7 +265,7 @@ TEST_F(PlayerTest, StartPausedDrawsTheFirstFrameAndHolds) {
   Tick();
   Send(EventKind::NewGame);
   RunFor(100);
-  EXPECT_FALSE(fGame::Paused());
+  EXPECT_FALSE(Paused());
   EXPECT_EQ(mainTicks.size(), 11u);
 }
 
@@ -267,7 +273,7 @@ TEST_F(PlayerTest, FocusPausesOnlyWhenAskedAndNeverEndsAPauseOfP) {
   // By default the focus changes nothing of the clock.
   Tick(2);
   Send(EventKind::FocusLost);
-  EXPECT_FALSE(fGame::Paused());
+  EXPECT_FALSE(Paused());
   Tick(2);
   Send(EventKind::FocusGained);
 
@@ -275,12 +281,12 @@ TEST_F(PlayerTest, FocusPausesOnlyWhenAskedAndNeverEndsAPauseOfP) {
   Boot();
   Tick(2);
   Send(EventKind::FocusLost);
-  EXPECT_TRUE(fGame::Paused());
+  EXPECT_TRUE(Paused());
   EXPECT_EQ(fake::os.title, kPausedTitle);
   RunFor(500);
   EXPECT_EQ(mainTicks.size(), 2u);
   Send(EventKind::FocusGained);
-  EXPECT_FALSE(fGame::Paused());
+  EXPECT_FALSE(Paused());
   EXPECT_EQ(fake::os.title, kTitle);
   Tick();
 
@@ -288,11 +294,11 @@ TEST_F(PlayerTest, FocusPausesOnlyWhenAskedAndNeverEndsAPauseOfP) {
   Send(EventKind::Pause);
   Send(EventKind::FocusLost);
   Send(EventKind::FocusGained);
-  EXPECT_TRUE(fGame::Paused());
+  EXPECT_TRUE(Paused());
   RunFor(500);
   EXPECT_EQ(mainTicks.size(), 3u);
   Send(EventKind::Pause);
-  EXPECT_FALSE(fGame::Paused());
+  EXPECT_FALSE(Paused());
 }
 
 TEST_F(PlayerTest, CommandsThatEndOrChangeNothingElse) {
@@ -303,7 +309,7 @@ TEST_F(PlayerTest, CommandsThatEndOrChangeNothingElse) {
   const mGame::GameState before = state;
   Send(EventKind::ToggleFullScreen);
   EXPECT_TRUE(fake::os.fullScreen);
-  EXPECT_FALSE(fGame::Paused());
+  EXPECT_FALSE(Paused());
   EXPECT_FALSE(fGame::Closed());
   Send(EventKind::ToggleFullScreen);
   EXPECT_FALSE(fake::os.fullScreen);

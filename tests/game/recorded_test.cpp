@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/motor.h"
 #include "game/harness.h"
 #include "game/score.h"
+#include "play/demo.h"
+#include "support/digest.h"
 #include "support/fixtures.h"
-#include "window/demo.h"
 
 #ifndef KIUVOLA_DEMOS_DIR
 #error "KIUVOLA_DEMOS_DIR comes from the build"
@@ -30,18 +30,11 @@ std::string Hex(std::uint64_t v) {
   return text;
 }
 
-std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ULL;
-  return h;
-}
-
 std::uint64_t StateDigest(const mGame::GameState& s) {
-  std::uint64_t h = 0xCBF29CE484222325ULL;
+  std::uint64_t h = kHashStart;
   for (Int16 v : {s.Temperature, s.Water, s.Level, s.Points, s.Mode, s.Playing, s.WhiskShown,
-                  s.RefillArmed, s.SteamCount, s.SwimCount, s.SwimSoundPlayed}) {
-    const auto u = static_cast<std::uint16_t>(v.Value());
-    for (int i = 0; i < 2; ++i) h = (h ^ ((u >> (8 * i)) & 0xFF)) * 0x100000001B3ULL;
-  }
+                  s.RefillArmed, s.SteamCount, s.SwimCount, s.SwimSoundPlayed})
+    h = Mix(h, static_cast<std::uint16_t>(v.Value()), 2);
   return h;
 }
 
@@ -65,11 +58,13 @@ TEST_P(RecordedGame, ReplaysToItsChecks) {
   Boot();
   fake::os.drawsFromSeed = true;
   std::string checks;
-  std::uint64_t states = 0xCBF29CE484222325ULL, frames = states;
+  std::uint64_t states = kHashStart, frames = states;
+  const Backgrounds backgrounds =
+      BackgroundsIn(folder + "/pics", {"sauna.jpg", "saunah.jpg", "pulahdus.jpg"});
   onEvent = [&](fGame::Event event) {
-    if (event != fGame::Event::MainTick) return;
+    if (event != fGame::Event::main) return;
     states = Mix(states, StateDigest(state));
-    frames = Mix(frames, mMotor::FrameDigest());
+    frames = Mix(frames, FrameDigest(backgrounds));
     if (mainTicks.size() % 100 != 0) return;
     checks += "tick " + std::to_string(mainTicks.size()) + " state " + Hex(states) + " frame " +
               Hex(frames) + "\n";

@@ -182,8 +182,8 @@ TEST_F(RestTest, ThePumpWakesOnlyForTheTicksItHandsOn) {
       if (event.kind == platform::EventKind::Close) break;
       ++handedOn;
       for (std::optional<fGame::Event> answer = fGame::Answer(event); answer && !fGame::Closed();
-           answer = fGame::Replayed())
-        mGame::Run(*answer);
+           answer = play::Replayed())
+        play::Handle(*answer);
     }
     EXPECT_LE(fake::os.pumpWakes, handedOn) << "wake-ups that handed on no tick";
     EXPECT_EQ(fake::os.pumpWaitedForever, c.waitsForever);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/harness.h"
+#include "play/scores.h"
 #include "support/fixtures.h"
-#include "window/scores.h"
 
 namespace kv::test {
 namespace {

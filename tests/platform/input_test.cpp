@@ -46,23 +46,23 @@ const Script kScripts[] = {
     {"a lost focus releases the keys of the pads too", "O+p A+ * O?0 A?0 O-p O?0"},
 };
 
-GameKey KeyNamed(char name) {
+Key KeyNamed(char name) {
   switch (name) {
     case 'E':
-      return GameKey::Escape;
+      return Key::Escape;
     case '_':
-      return GameKey::Space;
+      return Key::Space;
     case 'A':
-      return GameKey::A;
+      return Key::A;
     case 'I':
-      return GameKey::I;
+      return Key::I;
     case 'O':
-      return GameKey::O;
+      return Key::O;
     case 'S':
-      return GameKey::S;
+      return Key::S;
   }
   ADD_FAILURE() << "no key " << name;
-  return GameKey::Count;
+  return Key::Other;
 }
 
 class InputTest : public testing::TestWithParam<Script> {

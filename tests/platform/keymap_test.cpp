@@ -90,34 +90,36 @@ class KeymapStateTest : public testing::Test {
   void TearDown() override { SetUp(); }
 };
 
-TEST_F(KeymapStateTest, OnlyTheGameKeysGoToTheKeyState) {
-  for (const SDL_Keysym& key : {Sym(SDLK_q, SDL_SCANCODE_Q), Sym(SDLK_F2, SDL_SCANCODE_F2),
-                                Sym(SDLK_p, SDL_SCANCODE_P), Sym(SDLK_RETURN, SDL_SCANCODE_RETURN)})
-    GameKeyDown(key);
-  for (GameKey key :
-       {GameKey::Escape, GameKey::Space, GameKey::A, GameKey::I, GameKey::O, GameKey::S})
-    EXPECT_FALSE(PollKey(key)) << static_cast<int>(key);
+TEST_F(KeymapStateTest, KeysGoToTheKeyStateAsThePlatformNamesThem) {
+  // A key the platform does not name goes nowhere.
+  KeyWentDown(Sym(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT));
+  KeyWentDown(Sym(SDLK_1, SDL_SCANCODE_1));
+  EXPECT_FALSE(PollKey(Key::Other));
   // By the layout, and by their place on a layout without Latin letters.
-  GameKeyDown(Sym(SDLK_s, SDL_SCANCODE_S));
-  GameKeyDown(Sym(kCyrillicEf, SDL_SCANCODE_A));
-  GameKeyDown(Sym(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
-  EXPECT_TRUE(PollKey(GameKey::S));
-  EXPECT_TRUE(PollKey(GameKey::A));
-  EXPECT_TRUE(PollKey(GameKey::Escape));
+  KeyWentDown(Sym(SDLK_s, SDL_SCANCODE_S));
+  KeyWentDown(Sym(kCyrillicEf, SDL_SCANCODE_A));
+  KeyWentDown(Sym(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
+  KeyWentDown(Sym(SDLK_F2, SDL_SCANCODE_F2));
+  for (Key key : {Key::S, Key::A, Key::Escape, Key::F2}) {
+    EXPECT_TRUE(PollKey(key)) << static_cast<int>(key);
+  }
+  for (Key key : {Key::Space, Key::I, Key::O, Key::Q}) {
+    EXPECT_FALSE(PollKey(key)) << static_cast<int>(key);
+  }
 }
 
-TEST_F(KeymapStateTest, AKeyIsReleasedAsTheGameKeyItWentDownAs) {
+TEST_F(KeymapStateTest, AKeyIsReleasedAsTheKeyItWentDownAs) {
   // The layout changes while the key in the place of A is held: there it now types Q.
-  GameKeyDown(Sym(SDLK_a, SDL_SCANCODE_A));
-  GameKeyUp(Sym(SDLK_q, SDL_SCANCODE_A));
-  EXPECT_TRUE(PollKey(GameKey::A)) << "the press is still reported once";
-  EXPECT_FALSE(PollKey(GameKey::A)) << "but the key is up";
+  KeyWentDown(Sym(SDLK_a, SDL_SCANCODE_A));
+  KeyWentUp(Sym(SDLK_q, SDL_SCANCODE_A));
+  EXPECT_TRUE(PollKey(Key::A)) << "the press is still reported once";
+  EXPECT_FALSE(PollKey(Key::A)) << "but the key is up";
   // Forgotten keys are released by what they are now.
-  GameKeyDown(Sym(SDLK_i, SDL_SCANCODE_I));
+  KeyWentDown(Sym(SDLK_i, SDL_SCANCODE_I));
   ForgetHeldKeys();
-  GameKeyUp(Sym(SDLK_o, SDL_SCANCODE_I));
-  EXPECT_TRUE(PollKey(GameKey::I));
-  EXPECT_TRUE(PollKey(GameKey::I)) << "still held: its release went to O";
+  KeyWentUp(Sym(SDLK_o, SDL_SCANCODE_I));
+  EXPECT_TRUE(PollKey(Key::I));
+  EXPECT_TRUE(PollKey(Key::I)) << "still held: its release went to O";
 }
 
 }  // namespace

@@ -19,38 +19,39 @@
 namespace kv::platform {
 namespace {
 
-TEST_F(SystemTest, WaitEventTicksATenMillisecondTimerOnTime) {
+// Each timer ticks at its deadline or after, never before: the k-th tick of a 10 ms timer comes
+// 10 k ms after its start at the soonest, however busy the machine (a late tick skips those it
+// missed, so it can only come later still). The stopped timer never ticks. Nothing here depends
+// on how long the ticks take.
+TEST_F(SystemTest, WaitEventTicksEachTimerNoSoonerThanItsDeadline) {
   ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
   DeleteAllTimers();
   CreateGameWindow(kWindow);
   const Millis start = MonotonicMillis();
   const TimerId fast = CreateTimer(10, true, start);
-  const TimerId slow = CreateTimer(100, true, start);
+  const TimerId slow = CreateTimer(30, true, start);
   const TimerId stopped = CreateTimer(5, false, start);
   int fastTicks = 0;
   int slowTicks = 0;
   int otherTicks = 0;
-  while (MonotonicMillis() - start < 500) {
+  while (fastTicks < 30) {
     const Event event = WaitEvent(fast);
+    const Millis now = MonotonicMillis();
     ASSERT_EQ(event.kind, EventKind::TimerTick);
-    if (event.timer == fast)
+    if (event.timer == fast) {
       ++fastTicks;
-    else if (event.timer == slow)
+      EXPECT_GE(now, start + 10 * fastTicks) << "fast tick " << fastTicks << " came early";
+    } else if (event.timer == slow) {
       ++slowTicks;
-    else
+      EXPECT_GE(now, start + 30 * slowTicks) << "slow tick " << slowTicks << " came early";
+    } else {
       ++otherTicks;
+    }
   }
-  const Millis elapsed = MonotonicMillis() - start;
   DeleteAllTimers();
   CloseGameWindow();
   EXPECT_EQ(otherTicks, 0) << "the stopped timer " << stopped << " ticked";
-  // A tick every 10 ms, none early. A busy machine makes the pump late now and then, and a late
-  // tick skips those it missed: the lower bounds leave room for that; an idle machine misses
-  // none (the game's own tick rate is measured end to end, on a core of its own).
-  EXPECT_GE(fastTicks, elapsed / 10 / 2);
-  EXPECT_LE(fastTicks, elapsed / 10);
-  EXPECT_GE(slowTicks, elapsed / 100 / 2);
-  EXPECT_LE(slowTicks, elapsed / 100);
+  EXPECT_GE(slowTicks, 1) << "a 30 ms timer beside 300 ms of a 10 ms one never ticked";
 }
 
 // What the window hears of SDL's events: a key struck in it, with its modifiers, once however
@@ -157,11 +158,11 @@ TEST_F(SystemTest, WaitEventReportsKeysStruckAndWindowEvents) {
   // A game key is reported, and goes to the key state, Ctrl or not; a focus lost lets it go.
   push({"Ctrl+Space", SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_LCTRL, 0, false});
   EXPECT_EQ(next().key.key, Key::Space);
-  EXPECT_TRUE(PollKey(GameKey::Space));
-  EXPECT_TRUE(PollKey(GameKey::Space)) << "held down";
+  EXPECT_TRUE(PollKey(Key::Space));
+  EXPECT_TRUE(PollKey(Key::Space)) << "held down";
   push({"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, 0, SDL_SCANCODE_UNKNOWN, 0, 0, false});
   EXPECT_EQ(next().kind, EventKind::FocusLost);
-  EXPECT_FALSE(PollKey(GameKey::Space));
+  EXPECT_FALSE(PollKey(Key::Space));
   ReleaseAllKeys();
   DeleteAllTimers();
   CloseGameWindow();
@@ -196,7 +197,7 @@ TEST_F(SystemTest, EventsComeWithTheTickTheyPrecedeAndACommandDropsIt) {
     EXPECT_EQ(got.kind, EventKind::KeyDown);
     EXPECT_EQ(got.key.key, Key::Space);
     EXPECT_EQ(*NextDeadline(), due + kInterval) << "the key came before its tick was due";
-    EXPECT_TRUE(PollKey(GameKey::Space));
+    EXPECT_TRUE(PollKey(Key::Space));
     if (command) {
       got = WaitEvent(tick);
       EXPECT_EQ(got.key.key, Key::F2);

@@ -471,6 +471,28 @@ TEST_F(SoundTest, RestClosesTheDeviceOnlyOnceTheSoundIsHeardOut) {
       << "after the rest the paused sound goes on from where it was";
 }
 
+// M while paused, with the device closed at rest: the device opens again for the change, still
+// paused, and nothing of the held sound comes out until the pause ends.
+TEST_F(SoundTest, MuteWhilePausedAtRestPlaysNothing) {
+  OpenDiskDevice();
+  MuteSound(true);  // M then turns it on
+  const std::vector<Frame> held = Tone(kRate / 2, 2000, 23);
+  PlayWave(Fixture("held.wav", DeviceWave(held)));
+  LetPlay(4);
+  PauseSound(true);
+  RestSound();
+  const auto give_up = Clock::now() + std::chrono::seconds(10);
+  while (SDL_WasInit(SDL_INIT_AUDIO) != 0 && Clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "a paused sound kept the device open at rest";
+  for (bool on : {false, true}) {
+    MuteSound(on);
+    ASSERT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the change did not wake the device";
+    LetPlay(BlocksFor(held.size()) + 8);  // long enough for all of it to come out
+  }
+  EXPECT_TRUE(SoundsIn(Played()).empty()) << "M played the paused sound";
+}
+
 // The rest closes the device only once the sound's last blocks have left it: what the device
 // still held when it closed is silence, and the whole sound went before it.
 TEST_F(SoundTest, TheRestWaitsForTheDevicesLastBlocksBeforeClosingIt) {

@@ -151,7 +151,7 @@ class Player {
   std::mt19937 rng_;
   Stretch stretch_ = Stretch::Rest;
   int left_ = 0;
-  bool down_[static_cast<int>(GameKey::Count)] = {};
+  bool down_[static_cast<int>(GameKey::Z) + 1] = {};
 };
 
 // The three backgrounds at a quarter of the game's width (KIUVOLA_SOAK_JPEG_WIDTH=800 for the

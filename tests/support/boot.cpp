@@ -5,10 +5,11 @@
 #include "fakes/fake_os.h"
 #include "game/game.h"
 #include "platform/input.h"
+#include "play/play.h"
 
 namespace kv::test {
 
-void BootGame(const std::string& folder, const fGame::Settings& settings, bool start) {
+void BootGame(const std::string& folder, const play::Setup& setup, bool start) {
   fake::Reset();
   fake::os.programFolder = folder;
   // The scores and demos a lost game keeps, and the settings, go into the test's own folder.
@@ -16,8 +17,7 @@ void BootGame(const std::string& folder, const fGame::Settings& settings, bool s
   setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
   platform::ReleaseAllKeys();
   mGame::State = {};
-  fGame::Configure(settings);
-  fGame::Create();
+  play::Start(setup);
   if (start) mGame::StartGame();
 }
 

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "window/fgame.h"
+#include "play/setup.h"
 
 namespace kv::test {
 
 // A fresh fake system whose program folder is folder, no key down and the game state zeroed;
-// then the window's surfaces and timers as the settings ask, and StartGame when start is true.
-void BootGame(const std::string& folder, const fGame::Settings& settings = {}, bool start = true);
+// then a new run of the play layer as the setup asks, and StartGame when start is true.
+void BootGame(const std::string& folder, const play::Setup& setup = {}, bool start = true);
 
 }  // namespace kv::test

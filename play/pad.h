@@ -1,37 +1,18 @@
 // The pads as the player's hands: which button holds which of the game's keys, and Start and Back
-// as the window's commands. Buttons feed the same key state as the keyboard (platform/input.h):
-// a key is down while the keyboard or a button holds it, and two pads count as one.
+// as the commands of the game's life. Buttons feed the same key state as the keyboard
+// (platform/input.h): a key is down while the keyboard or a button holds it, and two pads count as
+// one.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <optional>
 
 #include "platform/input.h"
 #include "platform/pad.h"
 #include "platform/timer.h"
 #include "platform/video.h"
+#include "play/pad_layout.h"
 
 namespace kv::pads {
-
-constexpr std::size_t kKeys = static_cast<std::size_t>(platform::GameKey::Count);
-
-// The button of each game key, by platform::GameKey; none for Escape, so that no one press ends
-// a game.
-struct Layout {
-  std::array<std::optional<platform::Button>, kKeys> keys;
-
-  std::optional<platform::Button>& operator[](platform::GameKey key) {
-    return keys[static_cast<std::size_t>(key)];
-  }
-  const std::optional<platform::Button>& operator[](platform::GameKey key) const {
-    return keys[static_cast<std::size_t>(key)];
-  }
-};
-
-// The whisk and the score on the shoulders, held by the forefingers, so that the right thumb stays
-// free to throw on A; the refill on X beside it, and O on the d-pad's down, under the left thumb.
-Layout DefaultLayout();
 
 // No pad, nothing held, the buttons as the layout says.
 void Reset(const Layout& layout);

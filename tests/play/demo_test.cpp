@@ -1,6 +1,6 @@
 // Demos: the format and its checked reading, the recording kept through a failure, and replays
 // that show every frame and play every sound as the recorded run did, at either speed.
-#include "window/demo.h"
+#include "play/demo.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,8 +18,8 @@
 #include "game/score.h"
 #include "platform/demofile.h"
 #include "platform/system.h"
+#include "play/scores.h"
 #include "support/fixtures.h"
-#include "window/scores.h"
 
 namespace kv::test {
 namespace {

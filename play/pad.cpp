@@ -1,13 +1,17 @@
-#include "window/pad.h"
+#include "play/pad.h"
 
 #include <algorithm>
 #include <bitset>
 #include <vector>
 
+#include "platform/system.h"
+#include "play/life.h"
+#include "play/play.h"
+
 namespace kv::pads {
 
 using platform::Button;
-using platform::GameKey;
+using platform::Key;
 
 namespace {
 
@@ -43,9 +47,9 @@ std::optional<Command> Changed(Button button, bool down, bool letGo, platform::M
   for (std::size_t k = 0; k < kKeys; ++k) {
     if (layout.keys[k] != button) continue;
     if (down) {
-      platform::KeyPressed(static_cast<GameKey>(k), platform::KeySource::Pad);
+      platform::KeyPressed(kGameKeys[k], platform::KeySource::Pad);
     } else {
-      platform::KeyReleased(static_cast<GameKey>(k), platform::KeySource::Pad);
+      platform::KeyReleased(kGameKeys[k], platform::KeySource::Pad);
     }
   }
   if (button != Button::Start && button != Button::Back) return std::nullopt;
@@ -80,19 +84,9 @@ void LetGo(Gone gone, platform::Millis now) {
 
 }  // namespace
 
-Layout DefaultLayout() {
-  Layout def;
-  def[GameKey::Space] = Button::A;
-  def[GameKey::A] = Button::LeftShoulder;
-  def[GameKey::S] = Button::RightShoulder;
-  def[GameKey::I] = Button::X;
-  def[GameKey::O] = Button::DPadDown;
-  return def;
-}
-
 void Reset(const Layout& wanted) {
   layout = wanted;
-  layout[GameKey::Escape].reset();
+  layout[Key::Escape].reset();
   pads.clear();
   focused = true;
   startSpoiled = backSpoiled = false;
@@ -186,3 +180,17 @@ const char* ShownName(Button button) {
 }
 
 }  // namespace kv::pads
+
+namespace kv::play {
+
+std::optional<fGame::Event> AnswerPad(const platform::Event& event) {
+  const std::optional<pads::Command> command = pads::Answer(event, platform::MonotonicMillis());
+  if (Now() != State::Closed) Show();  // a pad that came or went, on the pause panel
+  if (!command) return std::nullopt;
+  platform::DropTakenTick();  // as a key's command: one struck before a tick comes first
+  return Obey(*command == pads::Command::Pause     ? Command::Pause
+              : *command == pads::Command::NewGame ? Command::NewGame
+                                                   : Command::Quit);
+}
+
+}  // namespace kv::play

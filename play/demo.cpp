@@ -1,4 +1,4 @@
-#include "window/demo.h"
+#include "play/demo.h"
 
 #include <bit>
 #include <cstdint>
@@ -103,7 +103,7 @@ float TickSeed() {
   return event.seed;
 }
 
-bool KeyAnswer(GameKey key) {
+bool KeyAnswer(Key key) {
   const int poll = polls++;
   if (mode != Mode::Live) return poll < kPollsRecorded && ((tick.keys >> poll) & 1) != 0;
   const bool down = PollKey(key);

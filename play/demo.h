@@ -43,7 +43,7 @@ std::size_t TicksPlayed();
 // the start of every main tick.
 float TickSeed();
 // A game key's answer: the keyboard's, recorded; or the demo's.
-bool KeyAnswer(platform::GameKey key);
+bool KeyAnswer(platform::Key key);
 // A steam or whisk timer tick, a new game, a pause or a resume, recorded while live.
 void Note(platform::DemoKind kind);
 

@@ -1,19 +1,24 @@
-// The pads through the window, over the fake system's pads: their buttons as the game's keys
-// beside the keyboard's, hot-plugged and pulled out, two as one, moved by the settings, and Start
-// and Back as the window's commands.
+// The pads through the window and the play layer, over the fake system's pads: their buttons as the
+// game's keys beside the keyboard's, hot-plugged and pulled out, two as one, moved by the settings,
+// and Start and Back as the game's commands.
 #include "platform/pad.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "fakes/fake_os.h"
 #include "game/harness.h"
+#include "platform/demofile.h"
 #include "platform/input.h"
+#include "play/demo.h"
+#include "play/pad.h"
+#include "play/play.h"
+#include "play/status.h"
 #include "window/fgame.h"
-#include "window/pad.h"
 
 namespace kv::test {
 namespace {
@@ -30,7 +35,7 @@ class PadTest : public SaunaTest {
   std::optional<fGame::Event> Send(std::optional<platform::Event> event) {
     if (!event) return std::nullopt;
     const std::optional<fGame::Event> answer = fGame::Answer(*event);
-    if (answer) mGame::Run(*answer);
+    if (answer) play::Handle(*answer);
     return answer;
   }
   std::optional<fGame::Event> Plug(int pad) { return Send(fake::PlugPad(pad)); }
@@ -131,12 +136,12 @@ TEST_F(PadTest, PadsComeAndGoInPlay) {
   Tick();
   EXPECT_EQ(state.Points, 4);
   Unplug(1);
-  EXPECT_FALSE(fGame::Paused()) << "Start went with the pad";
+  EXPECT_FALSE(Paused()) << "Start went with the pad";
   Tick();
   EXPECT_EQ(state.Points, 4) << "the shoulders went with the pad";
   EXPECT_EQ(state.SteamCount, 1) << "A went with the pad";
-  for (int k = 0; k < static_cast<int>(GameKey::Count); ++k) {
-    EXPECT_FALSE(platform::PollKey(static_cast<GameKey>(k))) << k;
+  for (const GameKey key : pads::kGameKeys) {
+    EXPECT_FALSE(platform::PollKey(key)) << static_cast<int>(key);
   }
 
   // The same again with Back: it went with the pad, and no new game came.
@@ -176,7 +181,7 @@ TEST_F(PadTest, TwoPadsCountAsOne) {
   Press(2, Button::Back);
   Lift(1, Button::Start);
   EXPECT_EQ(Lift(2, Button::Back), std::nullopt);
-  EXPECT_FALSE(fGame::Paused());
+  EXPECT_FALSE(Paused());
 }
 
 // Start and Back, each on its release unless the other went down meanwhile; both held for a
@@ -223,7 +228,7 @@ TEST_F(PadTest, StartAndBackCommandTheWindow) {
         last = step[1] == '+' ? Press(1, button) : Lift(1, button);
       }
     }
-    EXPECT_EQ(fGame::Paused(), c.paused);
+    EXPECT_EQ(Paused(), c.paused);
     EXPECT_EQ(last == fGame::Event::NewGame, c.newGame);
     EXPECT_EQ(fGame::Closed(), c.closed);
   }
@@ -278,6 +283,78 @@ TEST_F(PadTest, ThePausePanelListsTheButtonsWhileAPadIsIn) {
   EXPECT_GT(fake::os.panel.width, keysOnly);
   Unplug(1);
   EXPECT_EQ(fake::os.panel.width, keysOnly);
+}
+
+// Start and Back answer as P and F2 from the same table: after a loss Start holds nothing and Back
+// starts the next game; in a replay Start holds the replay and Back, as F2, does nothing.
+TEST_F(PadTest, StartAndBackAnswerAsPAndF2) {
+  Plug(1);
+  Tick(3);
+  state.Temperature = 50;
+  Tick();
+  ASSERT_EQ(play::Now(), play::State::Lost);
+  const std::string lostTitle = fake::os.title;
+  Press(1, Button::Start);
+  EXPECT_EQ(Lift(1, Button::Start), std::nullopt);
+  EXPECT_EQ(play::Now(), play::State::Lost) << "Start after a loss";
+  EXPECT_EQ(fake::os.title, lostTitle);
+  Press(1, Button::Back);
+  EXPECT_EQ(Lift(1, Button::Back), fGame::Event::NewGame);
+  EXPECT_EQ(play::Now(), play::State::Playing);
+
+  platform::Demo demo;
+  for (int i = 0; i < 300; ++i) demo.events.push_back({platform::DemoKind::MainTick, 0, 1.0f});
+  demo.ticks = demo.events.size();
+  demo::Replay(std::move(demo), demo::Mode::Play);
+  Boot();
+  platform::StartPads();
+  Plug(1);
+  Tick(5);
+  Press(1, Button::Start);
+  Lift(1, Button::Start);
+  EXPECT_EQ(play::Now(), play::State::ReplayPaused) << "Start in a replay";
+  Press(1, Button::Start);
+  Lift(1, Button::Start);
+  EXPECT_EQ(play::Now(), play::State::Replaying);
+  Press(1, Button::Back);
+  EXPECT_EQ(Lift(1, Button::Back), std::nullopt) << "Back in a replay";
+  EXPECT_EQ(play::Now(), play::State::Replaying);
+  demo::Replay(platform::Demo{}, demo::Mode::Live);
+}
+
+// While a pad is in, the pause panel names each key's button as the layout has it, Back beside
+// F2, Back and Start held beside Ctrl+Q, and Start beside P at its foot; with none, no buttons.
+TEST_F(PadTest, ThePausePanelNamesEachKeysButton) {
+  settings.padLayout[GameKey::Space] = Button::B;
+  Boot();
+  platform::StartPads();
+  Tick();
+  Send(EventKind::Pause);
+  const auto buttonOf = [](const std::string& key) {
+    const std::vector<fGame::PanelLine> lines = play::PanelOf(play::StatusNow());
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const fGame::PanelLine& l) { return l.text == key; });
+    return line == lines.end() ? std::string("(no line)") : line->button;
+  };
+  EXPECT_EQ(buttonOf("V\u00e4lily\u00f6nti"), "");
+  EXPECT_EQ(buttonOf("P: jatka"), "");
+  Plug(1);
+  const struct {
+    const char* key;
+    const char* button;
+  } cases[] = {
+      {"V\u00e4lily\u00f6nti", "B"},
+      {"I", "X"},
+      {"O", "D-pad \u2193"},
+      {"A", "LB"},
+      {"S", "RB"},
+      {"Esc", ""},
+      {"F2", "Back"},
+      {"F11", ""},
+      {"Ctrl+Q", "Back+Start 1 s"},
+      {"P tai Start: jatka", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(buttonOf(c.key), c.button) << c.key;
 }
 
 }  // namespace

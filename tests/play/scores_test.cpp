@@ -1,6 +1,6 @@
 // The best scores' table: its text, its order, and its file, which survives damage, a newer
 // version, a folder that cannot be written, two games lost at once and a writer killed midway.
-#include "window/scores.h"
+#include "play/scores.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -149,22 +149,6 @@ TEST(ScoreTable, KeepsTenForEachSpeedTheEarlierFirstAmongEquals) {
   EXPECT_EQ(order, expected);
 }
 
-TEST(ScoreTable, LostTitles) {
-  Entry entry;
-  EXPECT_EQ(LostTitle(12, entry),
-            "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 12 pistett\u00e4 (F2: uusi peli)")
-      << "scores not kept: the points alone";
-  entry.tableKept = true;
-  entry.best = 80;
-  EXPECT_EQ(
-      LostTitle(12, entry),
-      "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 12 pistett\u00e4, paras 80 (F2: uusi peli)");
-  entry.record = true;
-  EXPECT_EQ(LostTitle(100000, entry),
-            "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 100000 "
-            "pistett\u00e4, uusi enn\u00e4tys! (F2: uusi peli)");
-}
-
 // The table's folder under XDG_DATA_HOME, and what the game said on stderr.
 class ScoreFile : public testing::Test {
  protected:
@@ -305,8 +289,6 @@ TEST_F(ScoreFile, ANewerTableIsLeftAsItIs) {
   EXPECT_NE(said.find(table), std::string::npos) << said;
   EXPECT_NE(said.find("newer"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_EQ(LostTitle(20, entry),
-            "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 20 pistett\u00e4 (F2: uusi peli)");
   // --scores refuses it too, and says why.
   EXPECT_EQ(PrintTable(err, err), 1);
   EXPECT_EQ(test::ReadFile(table), newer);

@@ -36,6 +36,11 @@ std::string FormatTable(const std::vector<Game>& games);
 // equal points, ordered by speed (fastest first) and then by place. Answers the games that fell
 // off; kept says whether the new game stays.
 std::vector<Game> Merge(std::vector<Game>& games, const Game& game, bool& kept);
+// The table's order within a speed: more points first, the earlier game first among equals.
+bool Better(const Game& a, const Game& b);
+
+// A name as it may be shown on a terminal: anything but printable ASCII as \xHH.
+std::string ShownName(std::string_view text);
 
 std::string IsoTime(std::time_t when);
 
@@ -55,9 +60,6 @@ struct Entry {
 // window, say) to give up at once: one line, and nothing kept.
 Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* err,
                 const platform::LockWait& wait = {});
-
-// "Kiuvola 2004 – peli päättyi: N pistettä, ..." for the game's points and what its entry made.
-std::string LostTitle(std::int32_t points, const Entry& entry);
 
 // --scores: the table for each speed that has games, on out. Answers the exit status.
 int PrintTable(std::FILE* out, std::FILE* err);
