@@ -167,12 +167,15 @@ def pause(root, checks):
                 time.sleep(0.2)
                 # Going on, the game may well be lost to the cold soon: either way, not paused.
                 checks.that(title(g) != PAUSED_TITLE, "still paused after Start")
-                if title(g).startswith(LOST_PREFIX):
-                    # After a loss Start has nothing to hold, as P: a new game for it to pause.
+                # Untouched, the game is soon lost to the cold, and after a loss Start has nothing
+                # to hold, as P. Where the loss came before the tap, a new game for it to pause.
+                for _ in range(2):
+                    pad.tap("start")
+                    shown = watch.wait_for(lambda c: c[0] == PANEL, 2)
+                    if shown is not None or not title(g).startswith(LOST_PREFIX):
+                        break
                     g.keys("key", "F2")
                     checks.that(wait_title(g, TITLE) == TITLE, "F2 after the loss: no new game")
-                pad.tap("start")
-                shown = watch.wait_for(lambda c: c[0] == PANEL, 2)
                 if not checks.that(shown is not None, "Start did not pause the game"):
                     return
                 checks.that(wait_title(g, PAUSED_TITLE) == PAUSED_TITLE, "not paused by Start")
