@@ -324,10 +324,12 @@ def last_title(g):
 
 def focus(root, checks):
     # The focus as the compositor tells it: with --pause-unfocused, another window in front (one
-    # of Weston's demo clients) pauses the game, which says so in its title.
+    # of Weston's demo clients) pauses the game, which says so in its title. At a tenth of the pace
+    # the untouched game is not lost to the cold before the focus goes: a lost game has nothing to
+    # pause.
     paused = "Kiuvola 2004 \u2013 tauko (P)"
     with WaylandSession(root) as s:
-        g = s.game(args=("--pause-unfocused",), extra_env={"WAYLAND_DEBUG": "client"})
+        g = s.game(args=("--pause-unfocused", "--speed", "10"), extra_env={"WAYLAND_DEBUG": "client"})
         g.find_window()
         wait_keyboard(g, True)
         time.sleep(0.2)
