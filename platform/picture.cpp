@@ -21,6 +21,14 @@ namespace {
 // room for headers and a palette. Anything bigger cannot be a picture we accept.
 constexpr std::size_t kMaxFileBytes = static_cast<std::size_t>(kMaxPicturePixels) * 4 + (1u << 20);
 
+// Clears the top byte of every pixel: the drawing code takes pixels as 0x00RRGGBB, and neither
+// libjpeg-turbo's X byte nor SDL's converter promises a zero there. A per-pixel pass with nothing
+// to learn from, so the fuzzer build leaves it uninstrumented (tests/robust/coverage.ignore),
+// which an inlined copy would escape.
+[[gnu::noinline]] void ClearTopBytes(Pixel* pixels, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) pixels[i] &= 0x00FFFFFFu;
+}
+
 bool SizeAllowed(long long width, long long height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
          width * height <= kMaxPicturePixels;
@@ -54,7 +62,7 @@ std::optional<Image> DecodeJpegWith(tjhandle handle, const unsigned char* data, 
   // BGRX in memory is 0x??RRGGBB in a little-endian word, and libjpeg-turbo fills the X byte
   // with 0xFF; one cheap pass clears it where that happened.
   if ((image.pixels.front() | image.pixels.back()) & 0xFF000000u) {
-    for (Pixel& p : image.pixels) p &= 0x00FFFFFFu;
+    ClearTopBytes(image.pixels.data(), image.pixels.size());
   }
   return image;
 }
@@ -161,13 +169,12 @@ std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size) {
     image.height = converted->h;
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     const auto* base = static_cast<const unsigned char*>(converted->pixels);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * sizeof(Pixel);
     for (int y = 0; y < image.height; ++y) {
-      const auto* row =
-          reinterpret_cast<const Pixel*>(base + static_cast<std::size_t>(y) * converted->pitch);
-      Pixel* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-      // The converter's X byte is not promised to be zero.
-      for (int x = 0; x < image.width; ++x) out[x] = row[x] & 0x00FFFFFFu;
+      std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * image.width,
+                  base + static_cast<std::size_t>(y) * converted->pitch, rowBytes);
     }
+    ClearTopBytes(image.pixels.data(), image.pixels.size());
     result = std::move(image);
   }
   return result;

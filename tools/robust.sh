@@ -11,8 +11,10 @@
 #        inputs. Their last lines are "fuzz: N inputs" (the pictures) and "demo fuzz: N inputs";
 #        tools/test.sh reads them.
 #
-# KIUVOLA_ASAN_BUILD and KIUVOLA_FUZZ_BUILD move the build folders; KIUVOLA_FUZZ_JOBS (8) and
-# KIUVOLA_FUZZ_SECONDS (30: the most one round may take) size the fuzzer.
+# KIUVOLA_ASAN_BUILD and KIUVOLA_FUZZ_BUILD move the build folders; KIUVOLA_FUZZ_JOBS (half the
+# processors, 2 to 8: the two fuzzers run side by side, and an input's timeout is wall-clock time,
+# so more processes than processors only make each input slower) and KIUVOLA_FUZZ_SECONDS (30: the
+# most one round may take) size the fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
@@ -20,7 +22,8 @@ root=$PWD
 jobs=${KIUVOLA_JOBS:-$(nproc)}
 asan=${KIUVOLA_ASAN_BUILD:-build-asan}
 fuzz=${KIUVOLA_FUZZ_BUILD:-build-fuzz}
-fuzz_jobs=${KIUVOLA_FUZZ_JOBS:-8}
+half=$((jobs / 2))
+fuzz_jobs=${KIUVOLA_FUZZ_JOBS:-$((half < 2 ? 2 : half > 8 ? 8 : half))}
 fuzz_seconds=${KIUVOLA_FUZZ_SECONDS:-30}
 fuzz_inputs=${KIUVOLA_FUZZ_INPUTS:-1000000}
 what=${1:-all}

@@ -381,8 +381,9 @@ class Frame:
 
 
 # One change seen by a watch: its time, the frames counted before the sample before it and
-# before it (so the change came with one of the frames before+1 ... frames), and the colours.
-Change = collections.namedtuple("Change", "t before frames colours")
+# before it (so the change came with one of the frames before+1 ... frames), the colours, and
+# when the sample before began (so the change was shown after since, and by t).
+Change = collections.namedtuple("Change", "t before frames colours since")
 
 
 class Spoiled(Exception):
@@ -487,8 +488,9 @@ class Watch:
         fields = line.split()
         if len(fields) < 4 or fields[1] == "gone":
             return None
-        colours = tuple(tuple(bytes.fromhex(c)) for c in fields[3:])
-        change = Change(float(fields[0]), int(fields[1]), int(fields[2]), colours[:-1])
+        colours = tuple(tuple(bytes.fromhex(c)) for c in fields[4:])
+        change = Change(float(fields[0]), int(fields[1]), int(fields[2]), colours[:-1],
+                        float(fields[3]))
         if colours[-1] == BLACK and self.lost_at is None:
             self.lost_at = change.t
         self.history.append(change)

@@ -322,12 +322,17 @@ def swim(root, checks):
             seconds = second.t - first.t
             print("%s: %d..%d frames, %.3f s" % (name, least, most, seconds))
             if name.startswith("swim"):
-                # Ticks never come early; on a busy machine they may come late. Each end is seen
-                # up to a few milliseconds after it is shown, the first later than the second at
-                # worst, so a swim on time can measure up to two ticks short. (Its length in
-                # ticks is the unit tests' and the recorded games' to hold.)
-                checks.that(ticks * 0.01 - 0.02 <= seconds <= ticks * 0.01 + 0.35,
-                            "%s took %.3f s, not the %.2f s of %d ticks" % (name, seconds, ticks * 0.01, ticks))
+                # Ticks never come early; on a busy machine they may come late. Each end was
+                # shown between the sample before it and the one that saw it: a watch starved
+                # of the processor samples seldom, so the swim is bounded by both. Each end is
+                # seen up to a few milliseconds after it is shown, the first later than the
+                # second at worst, so a swim on time can measure up to two ticks short. (Its
+                # length in ticks is the unit tests' and the recorded games' to hold.)
+                longest = second.t - first.since
+                shortest = second.since - first.t
+                checks.that(longest >= ticks * 0.01 - 0.02 and shortest <= ticks * 0.01 + 0.35,
+                            "%s took %.3f s (between %.3f and %.3f s by the samples), not the %.2f s"
+                            " of %d ticks" % (name, seconds, shortest, longest, ticks * 0.01, ticks))
                 # Up to two frames: the swim's picture and the next round's. More than two for
                 # sure fails; a count that cannot tell (a starved watch samples too seldom) is
                 # taken again with a new game.

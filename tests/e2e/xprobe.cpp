@@ -4,11 +4,13 @@
 //   xprobe shot WIN [X Y W H]         the window's client area, or that part of it, as a binary
 //                                     PPM on stdout
 //   xprobe watch WIN SECONDS X,Y...   samples those pixels about every millisecond and prints a
-//                                     line "T P N rrggbb rrggbb ..." whenever one changes: T in
+//                                     line "T P N S rrggbb rrggbb ..." whenever one changes: T in
 //                                     CLOCK_MONOTONIC seconds (the clock of Python's
 //                                     time.monotonic), so the tests can time what they see
 //                                     against the keys they send; P and N bound the
-//                                     frame that made the change: one of P+1 ... N
+//                                     frame that made the change: one of P+1 ... N; S, on the
+//                                     same clock, is when the sample before began, so the change
+//                                     was shown after S and by T
 //   xprobe frames WIN SECONDS         counts the frames the window receives (one DAMAGE report
 //                                     per drawing request) and prints "frames N seconds S"
 //   xprobe hold WIN KEY X,Y RRGGBB SECONDS
@@ -190,10 +192,11 @@ void CountFrames(long* frames) {
   }
 }
 
-// Each line: the time, two frame counts P and N, then the colours. The X server handles requests
-// in order and its events come before the replies to later requests, so the frame that made a
-// change is after the P counted before the previous sample's reads began, and among the N
-// counted once this sample's reads were answered: one of P+1 ... N.
+// Each line: the time, two frame counts P and N, the time S the sample before began, then the
+// colours. A starved watch samples seldom, and S says how far back the change may lie. The X server
+// handles requests in order and its events come before the replies to later requests, so the frame
+// that made a change is after the P counted before the previous sample's reads began, and among the
+// N counted once this sample's reads were answered: one of P+1 ... N.
 int Watch(Window window, double seconds, int argc, char** argv) {
   std::vector<std::pair<int, int>> points;
   for (int i = 0; i < argc; ++i) {
@@ -209,7 +212,9 @@ int Watch(Window window, double seconds, int argc, char** argv) {
   std::vector<unsigned long> last(points.size(), ~0UL), now(points.size());
   long frames = 0, countedBeforeLast = 0;
   const double end = Now() + seconds;
+  double lastBegan = Now();
   while (Now() < end) {
+    const double began = Now();
     CountFrames(&frames);
     const long countedBefore = frames;
     // The points are read under a server grab, so that they all come from the same frame.
@@ -231,13 +236,14 @@ int Watch(Window window, double seconds, int argc, char** argv) {
     }
     CountFrames(&frames);
     if (now != last) {
-      std::printf("%.6f %ld %ld", Now(), countedBeforeLast, frames);
+      std::printf("%.6f %ld %ld %.6f", Now(), countedBeforeLast, frames, lastBegan);
       for (unsigned long rgb : now) std::printf(" %06lx", rgb);
       std::printf("\n");
       std::fflush(stdout);
       last = now;
     }
     countedBeforeLast = countedBefore;
+    lastBegan = began;
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }

@@ -22,6 +22,20 @@ namespace kv::platform {
 
 }  // namespace kv::platform
 
+namespace {
+
+// The first pixel with its top byte set, or null. Uninstrumented, as the decoder's own per-pixel
+// passes are (coverage.ignore): a compare traced for each of millions of pixels teaches the
+// fuzzer nothing and makes a large picture cost seconds.
+[[gnu::noinline]] const kv::platform::Pixel* FirstWithTopByte(const kv::platform::Pixel* pixels,
+                                                              std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if ((pixels[i] & 0xFF000000u) != 0) return pixels + i;
+  return nullptr;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kv::platform;
   const std::optional<Image> image = DecodePicture(data, size);
@@ -36,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   // The drawing code takes pixels as 0x00RRGGBB.
-  for (const Pixel p : image->pixels) {
-    if ((p & 0xFF000000u) != 0) {
-      std::fprintf(stderr, "decoded pixel 0x%08X has its top byte set\n", static_cast<unsigned>(p));
-      std::abort();
-    }
+  const Pixel* top = FirstWithTopByte(image->pixels.data(), image->pixels.size());
+  if (top != nullptr) {
+    std::fprintf(stderr, "decoded pixel 0x%08X has its top byte set\n",
+                 static_cast<unsigned>(*top));
+    std::abort();
   }
   return 0;
 }

@@ -13,6 +13,10 @@ import time
 import xvfb  # tools/xvfb.py: whoever imports this module puts tools/ on the path too
 
 TITLE = "Kiuvola 2004"
+# Any of the game's titles: the plain one in play, or one that goes on after a dash (paused, lost,
+# a replay; in any language). A game that is lost before a busy machine lets the search run has
+# already changed its title, and is still the game's window.
+ANY_TITLE = None
 GAME_SIZE = (800, 600)
 ASSET_FOLDERS = ("pics", "sounds", "icon")
 
@@ -135,14 +139,16 @@ class XServer:
     def xdo(self, *args, timeout=10):
         return self.run("xdotool", *args, timeout=timeout)
 
-    def visible(self, title=TITLE):
-        """The ids of the visible windows titled exactly title."""
-        return self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title,
+    def visible(self, title=ANY_TITLE):
+        """The ids of the visible windows titled exactly title, or by default any of the game's
+        titles."""
+        pattern = "^%s( \u2013 .*)?$" % TITLE if title is ANY_TITLE else "^%s$" % title
+        return self.run("xdotool", "search", "--onlyvisible", "--name", pattern,
                         check=False).split()
 
-    def find_window(self, proc, title=TITLE, timeout=15, stderr=lambda: ""):
-        """The first visible window titled exactly title, once it shows; fails if proc ends
-        before it does, saying what stderr() answers."""
+    def find_window(self, proc, title=ANY_TITLE, timeout=15, stderr=lambda: ""):
+        """The first visible window titled exactly title (by default any of the game's titles),
+        once it shows; fails if proc ends before it does, saying what stderr() answers."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             found = self.visible(title)
@@ -152,7 +158,7 @@ class XServer:
                 raise Failed("the game ended (%d) before its window showed: %s"
                              % (proc.returncode, stderr()))
             time.sleep(0.05)
-        raise Failed("no window titled %r within %d s" % (title, timeout))
+        raise Failed("no window titled %r within %d s" % (title or TITLE + "[ \u2013 ...]", timeout))
 
     def close(self):
         xvfb.stop(self.proc)
