@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   const std::string& replay = o.play.empty() ? o.timedemo : o.play;
   if (!replay.empty()) {
     kv::platform::CatchStopSignals();  // 130 or 143 for SIGINT or SIGTERM, at any moment
-    kv::Result<kv::platform::DemoFile> demo = kv::platform::DemoFile::Open(replay);
+    kv::Result<kv::demo::DemoReader> demo = kv::demo::DemoReader::Open(replay);
     if (!demo) return BadFile(replay, demo.error());
     if (!demo->cut().empty()) {
       std::fprintf(
@@ -90,11 +90,10 @@ int main(int argc, char** argv) {
                      o.play.empty() ? kv::demo::Mode::Time : kv::demo::Mode::Play);
   }
   if (!o.record.empty()) {
-    std::string error;
-    if (!kv::platform::OpenRecording(o.record, error))
+    if (const kv::Result<void> opened = kv::platform::OpenRecording(o.record); !opened)
       return BadFile(o.record,
                      kv::language::Format(kv::language::CommandText("cannot record a demo: %s"),
-                                          error.c_str()));
+                                          opened.error().c_str()));
     kv::demo::BeginRun(o.speed);
   }
 
