@@ -322,10 +322,10 @@ TEST_P(DemoTest, TheTablesDemoReplaysItsGame) {
   const int speed = GetParam();
   const std::vector<Moment> recorded = RecordRun(speed, 7 + speed);
   const std::string data = folder + "/data/kiuvola2004";
-  std::vector<scores::Game> games;
-  std::string why;
-  ASSERT_EQ(scores::ParseTable(ReadFile(data + "/scores.tsv"), games, why), scores::TableRead::Read)
-      << why;
+  const Result<std::vector<scores::Game>> table =
+      scores::ParseTable(ReadFile(data + "/scores.tsv"));
+  ASSERT_TRUE(table) << table.error();
+  const std::vector<scores::Game>& games = *table;
   // The first game may have been lost before the F2, and then it has a demo of its own too.
   ASSERT_FALSE(games.empty());
   const scores::Game& last =
