@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "language/language.h"
@@ -148,12 +149,13 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
   Entry entry;
   entry.best = game.points;
   game.ended = IsoTime(now);
-  const std::string path = platform::DataFolder();
-  if (path.empty()) {
+  const std::optional<std::string> data = platform::DataFolder();
+  if (!data) {
     Say(err, CommandText(
                  "scores are not kept: neither XDG_DATA_HOME nor HOME names an absolute folder"));
     return entry;
   }
+  const std::string& path = *data;
   Result<platform::KeptFolder> folder = platform::KeptFolder::Open(path);
   if (!folder) {
     Say(err, Format(CommandText("scores are not kept: %s"), folder.error().c_str()));
@@ -227,12 +229,13 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
 }
 
 int PrintTable(std::FILE* out, std::FILE* err) {
-  const std::string path = platform::DataFolder();
-  if (path.empty()) {
+  const std::optional<std::string> data = platform::DataFolder();
+  if (!data) {
     Say(err,
         CommandText("no score table: neither XDG_DATA_HOME nor HOME names an absolute folder"));
     return 1;
   }
+  const std::string& path = *data;
   const std::string table = path + "/" + kTable;
   const auto none = [&] {
     std::fprintf(out, CommandText("No games in the score table yet (%s).\n"),
