@@ -16,9 +16,6 @@ using platform::Key;
 
 namespace {
 
-constexpr std::size_t kTickBytes = 5;
-constexpr int kPollsRecorded = 7;
-
 Mode mode = Mode::Live;
 std::string game;       // the current game's demo
 bool gameOpen = false;  // events still go into it
@@ -110,11 +107,11 @@ bool KeyAnswer(Key key) {
   const bool down = platform::PollKey(key);
   if (down && poll < kPollsRecorded) {
     const auto bit = static_cast<std::uint8_t>(1u << poll);
-    if (gameOpen && game.size() >= kTickBytes) {
-      char& keys = game[game.size() - kTickBytes];
+    if (gameOpen && game.size() >= kMainTickBytes) {
+      char& keys = game[game.size() - kMainTickBytes];
       keys = static_cast<char>(keys | bit);
     }
-    platform::AmendRecorded(kTickBytes, bit);
+    platform::AmendRecorded(kMainTickBytes, bit);
   }
   return down;
 }

@@ -24,7 +24,7 @@ void PutU32(std::string& out, std::uint32_t v) {
 
 bool KnownKind(std::uint8_t byte) { return byte < 0x80 || (byte >= 0x81 && byte <= 0x85); }
 
-std::size_t EventSize(std::uint8_t byte) { return byte < 0x80 ? 5 : 1; }
+std::size_t EventSize(std::uint8_t byte) { return byte < 0x80 ? kMainTickBytes : 1; }
 
 std::string Damaged(std::size_t at, std::size_t ticks) {
   return Format(CommandText("damaged at byte %zu, after tick %zu"), at, ticks);
@@ -97,7 +97,7 @@ void AppendDemoEvent(std::string& bytes, const DemoEvent& event) {
     bytes.push_back(static_cast<char>(event.kind));
     return;
   }
-  bytes.push_back(static_cast<char>(event.keys & 0x7F));
+  bytes.push_back(static_cast<char>(event.keys & ((1u << kPollsRecorded) - 1)));
   PutU32(bytes, std::bit_cast<std::uint32_t>(event.seed));
 }
 
@@ -106,7 +106,7 @@ Result<Demo> ParseDemo(const unsigned char* data, std::size_t size) {
   const Result<std::size_t> header = ParseHeader(data, size, demo.header);
   if (!header) return Fail(header.error());
   std::size_t at = *header;
-  demo.events.reserve((size - at) / 5 + 1);
+  demo.events.reserve((size - at) / kMainTickBytes + 1);
   while (at < size) {
     const std::uint8_t byte = data[at];
     if (!KnownKind(byte)) {

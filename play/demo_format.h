@@ -26,6 +26,8 @@ namespace kv::demo {
 //   resume
 constexpr char kDemoMagic[] = "KIUVDEMO";
 constexpr int kDemoFormat = 1;
+constexpr std::size_t kMainTickBytes = 5;  // a main tick's event: its answers, then its seed
+constexpr int kPollsRecorded = 7;          // the polls of a main tick whose answers it holds
 
 enum class DemoKind : std::uint8_t {
   MainTick = 0x00,
