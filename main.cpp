@@ -1,5 +1,6 @@
 // Kiuvola 2004: tend the sauna. The options say how to run; the play layer runs the game's life.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
@@ -19,20 +20,20 @@ int BadFile(const std::string& path, const std::string& what) {
   return 2;
 }
 
-std::string settingsFile;
-kv::app::Options kept;  // the choices as the settings file holds them
+std::optional<std::string> settingsFile;  // none: F11 and M keep nothing
+kv::app::Options kept;                    // the choices as the settings file holds them
 
 // F11 and M: what the player changed, written back to the settings file, each option that the
 // table says they keep.
 void KeepChanges(const kv::play::Setup& now) {
-  if (settingsFile.empty()) return;
+  if (!settingsFile) return;
   kv::app::Options changed = kept;
   static_cast<kv::play::Setup&>(changed) = now;
   for (const kv::app::Option& option : kv::app::kOptions) {
     if (!option.kept || changed.*option.flag == kept.*option.flag) continue;
     const std::string name(option.name);
     const kv::Result<std::string> stored =
-        kv::app::StoreSetting(settingsFile, name, changed.*option.flag ? "true" : "false");
+        kv::app::StoreSetting(*settingsFile, name, changed.*option.flag ? "true" : "false");
     if (!stored) {
       std::fprintf(stderr,
                    kv::language::CommandText("kiuvola2004: cannot keep the setting '%s': %s\n"),
@@ -62,10 +63,10 @@ int main(int argc, char** argv) {
   if (command.options.scores) return kv::scores::PrintTable(stdout, stderr);
 
   // Then the settings file, each bad line named on stderr; the command line wins over it.
-  settingsFile = command.options.noConfig ? std::string() : kv::app::SettingsPath();
-  if (!settingsFile.empty()) {
+  if (!command.options.noConfig) settingsFile = kv::app::SettingsPath();
+  if (settingsFile) {
     kv::app::Options fromFile;
-    for (const std::string& problem : kv::app::LoadSettings(settingsFile, fromFile)) {
+    for (const std::string& problem : kv::app::LoadSettings(*settingsFile, fromFile)) {
       std::fprintf(stderr, "kiuvola2004: %s\n", problem.c_str());
     }
     command = kv::app::ParseCommandLine(argc, argv, fromFile);
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
   const std::string& replay = o.play.empty() ? o.timedemo : o.play;
   if (!replay.empty()) {
     kv::platform::CatchStopSignals();  // 130 or 143 for SIGINT or SIGTERM, at any moment
-    kv::Result<kv::platform::DemoFile> demo = kv::platform::DemoFile::Open(replay);
+    kv::Result<kv::demo::DemoReader> demo = kv::demo::DemoReader::Open(replay);
     if (!demo) return BadFile(replay, demo.error());
     if (!demo->cut().empty()) {
       std::fprintf(
@@ -90,11 +91,10 @@ int main(int argc, char** argv) {
                      o.play.empty() ? kv::demo::Mode::Time : kv::demo::Mode::Play);
   }
   if (!o.record.empty()) {
-    std::string error;
-    if (!kv::platform::OpenRecording(o.record, error))
+    if (const kv::Result<void> opened = kv::platform::OpenRecording(o.record); !opened)
       return BadFile(o.record,
                      kv::language::Format(kv::language::CommandText("cannot record a demo: %s"),
-                                          error.c_str()));
+                                          opened.error().c_str()));
     kv::demo::BeginRun(o.speed);
   }
 

@@ -28,9 +28,10 @@ std::pair<std::string, std::string> Split(const std::string& path) {
 
 }  // namespace
 
-std::string SettingsPath() {
-  const std::string folder = platform::ConfigFolder();
-  return folder.empty() ? std::string() : folder + "/kiuvola2004.conf";
+std::optional<std::string> SettingsPath() {
+  const std::optional<std::string> folder = platform::ConfigFolder();
+  if (!folder) return std::nullopt;
+  return *folder + "/kiuvola2004.conf";
 }
 
 std::vector<std::string> LoadSettings(const std::string& path, Options& options) {

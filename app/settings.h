@@ -1,6 +1,7 @@
 // The settings file on disk: where it is, read at the start, and a setting written back.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,9 @@
 
 namespace kv::app {
 
-// $XDG_CONFIG_HOME/kiuvola2004/kiuvola2004.conf, ~/.config/... without it; empty where neither
+// $XDG_CONFIG_HOME/kiuvola2004/kiuvola2004.conf, ~/.config/... without it; none where neither
 // names an absolute folder.
-std::string SettingsPath();
+std::optional<std::string> SettingsPath();
 
 // Reads the file at path into options. Answers one message for each problem, a bad line or a
 // file that cannot be read (then nothing of it is used); a missing file is none.

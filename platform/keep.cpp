@@ -42,10 +42,10 @@ bool AbsoluteFolder(const char* name, std::string& folder) {
   return true;
 }
 
-std::string FolderFor(const char* xdgName, const char* underHome) {
+std::optional<std::string> FolderFor(const char* xdgName, const char* underHome) {
   std::string base;
   if (AbsoluteFolder(xdgName, base)) return base + "/kiuvola2004";
-  if (!AbsoluteFolder("HOME", base)) return {};
+  if (!AbsoluteFolder("HOME", base)) return std::nullopt;
   return base + "/" + underHome + "/kiuvola2004";
 }
 
@@ -144,9 +144,9 @@ bool OlderThan(const struct stat& info, int seconds) {
 
 }  // namespace
 
-std::string DataFolder() { return FolderFor("XDG_DATA_HOME", ".local/share"); }
+std::optional<std::string> DataFolder() { return FolderFor("XDG_DATA_HOME", ".local/share"); }
 
-std::string ConfigFolder() { return FolderFor("XDG_CONFIG_HOME", ".config"); }
+std::optional<std::string> ConfigFolder() { return FolderFor("XDG_CONFIG_HOME", ".config"); }
 
 FileCalls SystemCalls() {
   return FileCalls{SystemOpenAt, ::read,   ::write,         ::fsync,

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +24,11 @@
 namespace kv::platform {
 
 // $XDG_DATA_HOME/kiuvola2004, else $HOME/.local/share/kiuvola2004 (a relative XDG value is
-// ignored, as the XDG rules say; "/" is a folder like any other). Empty when neither gives an
+// ignored, as the XDG rules say; "/" is a folder like any other). None when neither gives an
 // absolute folder.
-std::string DataFolder();
-// $XDG_CONFIG_HOME/kiuvola2004, else $HOME/.config/kiuvola2004. Empty likewise.
-std::string ConfigFolder();
+std::optional<std::string> DataFolder();
+// $XDG_CONFIG_HOME/kiuvola2004, else $HOME/.config/kiuvola2004. None likewise.
+std::optional<std::string> ConfigFolder();
 
 // The calls to the system that the kept files make, each replaceable by the tests (fakes/
 // fake_files.h) to count them or make them fail. Errors as the system's: -1 and errno.

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "platform/demofile.h"
 #include "platform/system.h"
 
 #ifndef KIUVOLA_VERSION
@@ -11,12 +12,9 @@
 
 namespace kv::demo {
 
-using namespace kv::platform;
+using platform::Key;
 
 namespace {
-
-constexpr std::size_t kTickBytes = 5;
-constexpr int kPollsRecorded = 7;
 
 Mode mode = Mode::Live;
 std::string game;       // the current game's demo
@@ -25,7 +23,7 @@ int polls = 0;          // key polls so far in this main tick
 DemoEvent tick;         // a replayed main tick's seed and answers
 Demo played;
 std::size_t next = 0;  // the next of played.events
-DemoFile stream;       // or a demo read as it plays
+DemoReader stream;     // or a demo read as it plays
 bool streaming = false;
 std::size_t ticksPlayed = 0;
 
@@ -40,7 +38,7 @@ void Put(const DemoEvent& event) {
   std::string bytes;
   AppendDemoEvent(bytes, event);
   if (gameOpen) game += bytes;
-  Record(bytes);
+  platform::Record(bytes);
 }
 
 }  // namespace
@@ -58,10 +56,10 @@ void EndGame() { gameOpen = false; }
 
 const std::string& GameDemo() { return game; }
 
-void BeginRun(int speed) { Record(DemoHeaderBytes(Header(speed))); }
+void BeginRun(int speed) { platform::Record(DemoHeaderBytes(Header(speed))); }
 
 void Replay(Demo demo, Mode how) {
-  stream = DemoFile{};
+  stream = DemoReader{};
   streaming = false;
   played = std::move(demo);
   mode = how;
@@ -70,7 +68,7 @@ void Replay(Demo demo, Mode how) {
   gameOpen = false;
 }
 
-void Replay(DemoFile demo, Mode how) {
+void Replay(DemoReader demo, Mode how) {
   Replay(Demo{}, how);
   stream = std::move(demo);
   streaming = true;
@@ -98,7 +96,7 @@ float TickSeed() {
   polls = 0;
   if (mode != Mode::Live) return tick.seed;
   DemoEvent event;
-  event.seed = TimeOfDay();
+  event.seed = platform::TimeOfDay();
   Put(event);
   return event.seed;
 }
@@ -106,14 +104,14 @@ float TickSeed() {
 bool KeyAnswer(Key key) {
   const int poll = polls++;
   if (mode != Mode::Live) return poll < kPollsRecorded && ((tick.keys >> poll) & 1) != 0;
-  const bool down = PollKey(key);
+  const bool down = platform::PollKey(key);
   if (down && poll < kPollsRecorded) {
     const auto bit = static_cast<std::uint8_t>(1u << poll);
-    if (gameOpen && game.size() >= kTickBytes) {
-      char& keys = game[game.size() - kTickBytes];
+    if (gameOpen && game.size() >= kMainTickBytes) {
+      char& keys = game[game.size() - kMainTickBytes];
       keys = static_cast<char>(keys | bit);
     }
-    AmendRecorded(kTickBytes, bit);
+    platform::AmendRecorded(kMainTickBytes, bit);
   }
   return down;
 }

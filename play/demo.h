@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/demofile.h"
 #include "platform/input.h"
+#include "play/demo_format.h"
 
 namespace kv::demo {
 
@@ -31,12 +31,12 @@ const std::string& GameDemo();
 void BeginRun(int speed);
 
 // Replays the demo from now on, paced by the clock (Play) or as fast as it goes (Time).
-void Replay(platform::Demo demo, Mode mode);
+void Replay(Demo demo, Mode mode);
 // The same, read from the file as it plays.
-void Replay(platform::DemoFile demo, Mode mode);
+void Replay(DemoReader demo, Mode mode);
 // The demo's next event, or none at its end. A main tick's seed and keys are what the game's
 // tick then reads.
-std::optional<platform::DemoEvent> NextPlayed();
+std::optional<DemoEvent> NextPlayed();
 std::size_t TicksPlayed();
 
 // The seams. A main tick's random seed: the time of day, recorded; or the demo's. Called once at
@@ -45,6 +45,6 @@ float TickSeed();
 // A game key's answer: the keyboard's, recorded; or the demo's.
 bool KeyAnswer(platform::Key key);
 // A steam or whisk timer tick, a new game, a pause or a resume, recorded while live.
-void Note(platform::DemoKind kind);
+void Note(DemoKind kind);
 
 }  // namespace kv::demo

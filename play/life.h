@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "platform/demofile.h"
 #include "play/state.h"
 #include "window/fgame.h"
 

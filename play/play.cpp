@@ -7,7 +7,6 @@
 #include "game/game.h"
 #include "game/score.h"
 #include "language/texts.h"
-#include "platform/demofile.h"
 #include "platform/input.h"
 #include "platform/pad.h"
 #include "platform/sound.h"
@@ -35,7 +34,7 @@ std::uint64_t ticksRun = 0;          // main ticks run since the start
 
 // The timers' clock and the sound stand still in a held state, and go on again outside one.
 void Hold(bool hold) {
-  demo::Note(hold ? platform::DemoKind::Pause : platform::DemoKind::Resume);
+  demo::Note(hold ? demo::DemoKind::Pause : demo::DemoKind::Resume);
   const platform::Millis now = platform::MonotonicMillis();
   if (hold) {
     platform::DropTakenTick();  // a pause struck, or a focus lost, before a tick comes first
@@ -110,7 +109,7 @@ void StartOver() {
   platform::StopTimer(fGame::Timer2);
   platform::ForgetPresses();
   platform::StopWave();
-  demo::Note(platform::DemoKind::NewGame);
+  demo::Note(demo::DemoKind::NewGame);
   demo::BeginGame(chosen.speed);
   entry.reset();
   platform::SetTimerResting(fGame::main, false);
@@ -223,8 +222,8 @@ std::optional<fGame::Event> Answer(const platform::Event& event) {
         return Replayed();
       }
       if (tick != fGame::Event::main) {
-        demo::Note(tick == fGame::Event::Timer1 ? platform::DemoKind::SteamTick
-                                                : platform::DemoKind::WhiskTick);
+        demo::Note(tick == fGame::Event::Timer1 ? demo::DemoKind::SteamTick
+                                                : demo::DemoKind::WhiskTick);
       }
       return tick;
     }

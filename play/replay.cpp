@@ -11,7 +11,7 @@
 
 namespace kv::play {
 
-using platform::DemoKind;
+using demo::DemoKind;
 
 namespace {
 
@@ -21,7 +21,7 @@ int ticksLetThrough = 0;
 // When a timed replay's first event ran; none before.
 std::optional<std::chrono::steady_clock::time_point> timedFrom;
 
-std::optional<fGame::Event> EventOf(const platform::DemoEvent& event) {
+std::optional<fGame::Event> EventOf(const demo::DemoEvent& event) {
   switch (event.kind) {
     case DemoKind::MainTick:
       return fGame::Event::main;
@@ -87,7 +87,7 @@ std::optional<fGame::Event> Timed() {
       Obey(Command::Quit);
       break;
     }
-    const std::optional<platform::DemoEvent> next = demo::NextPlayed();
+    const std::optional<demo::DemoEvent> next = demo::NextPlayed();
     if (!next) {
       Obey(Command::DemoEnded);
       break;
@@ -115,7 +115,7 @@ void Stopped() {
 
 std::optional<fGame::Event> Replayed() {
   while (ticksLetThrough > 0 && !fGame::Closed()) {
-    const std::optional<platform::DemoEvent> next = demo::NextPlayed();
+    const std::optional<demo::DemoEvent> next = demo::NextPlayed();
     if (!next) {
       Obey(Command::DemoEnded);
       return std::nullopt;

@@ -85,38 +85,31 @@ bool Better(const Game& a, const Game& b) {
   return a.ended < b.ended;
 }
 
-TableRead ParseTable(std::string_view text, std::vector<Game>& games, std::string& why) {
-  games.clear();
+std::optional<int> NewerTable(std::string_view text) {
+  const std::string_view first = text.substr(0, text.find('\n'));
+  int version = 0;
+  if (first.substr(0, kVersionLine.size()) != kVersionLine ||
+      !ReadNumber(first.substr(kVersionLine.size()), 2, 1 << 30, version))
+    return std::nullopt;
+  return version;
+}
+
+Result<std::vector<Game>> ParseTable(std::string_view text) {
   const std::size_t firstEnd = text.find('\n');
-  const std::string_view first = text.substr(0, firstEnd);
-  if (first != kFirstLine) {
-    if (first.substr(0, kVersionLine.size()) == kVersionLine) {
-      int version = 0;
-      if (ReadNumber(first.substr(kVersionLine.size()), 2, 1 << 30, version)) {
-        why = Format(CommandText("version %d"), version);
-        return TableRead::Newer;
-      }
-    }
-    why = Format(CommandText("line 1 is not \"%s\""), std::string(kFirstLine).c_str());
-    return TableRead::Damaged;
-  }
-  if (firstEnd == std::string_view::npos) {
-    why = CommandText("line 1 does not end");
-    return TableRead::Damaged;
-  }
+  if (text.substr(0, firstEnd) != kFirstLine)
+    return Fail(Format(CommandText("line 1 is not \"%s\""), std::string(kFirstLine).c_str()));
+  if (firstEnd == std::string_view::npos) return Fail(CommandText("line 1 does not end"));
+  std::vector<Game> games;
   std::string_view rest = text.substr(firstEnd + 1);
   for (int line = 2; !rest.empty(); ++line) {
     const std::size_t end = rest.find('\n');
     Game game;
-    if (end == std::string_view::npos || !ReadLine(rest.substr(0, end), game)) {
-      why = Format(CommandText("line %d is not a game"), line);
-      games.clear();
-      return TableRead::Damaged;
-    }
+    if (end == std::string_view::npos || !ReadLine(rest.substr(0, end), game))
+      return Fail(Format(CommandText("line %d is not a game"), line));
     games.push_back(std::move(game));
     rest = rest.substr(end + 1);
   }
-  return TableRead::Read;
+  return games;
 }
 
 std::string FormatTable(const std::vector<Game>& games) {

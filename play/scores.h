@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/keep.h"
+#include "platform/result.h"
 
 namespace kv::scores {
 
@@ -26,10 +28,11 @@ struct Game {
   std::string demo;   // its demo's file name in the demos folder, or "-"
 };
 
-enum class TableRead { Read, Damaged, Newer };
-
-// The table's text as games; Damaged says on which line it stops being a table.
-TableRead ParseTable(std::string_view text, std::vector<Game>& games, std::string& why);
+// The table's text as games; a failure says on which line it stops being a table. A table of a
+// newer version is not read: its first line is not this version's.
+Result<std::vector<Game>> ParseTable(std::string_view text);
+// The version that a table of a newer version names on its first line, if it is one.
+std::optional<int> NewerTable(std::string_view text);
 std::string FormatTable(const std::vector<Game>& games);
 
 // Enters game into games: each speed keeps its kKeptPerSpeed best, the earlier game first among

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "language/language.h"
@@ -37,35 +38,37 @@ constexpr const char* kLock = "scores.lock";
 constexpr const char* kDemos = "demos";
 constexpr int kOrphanSeconds = 60;
 
-// The table's games, read under the lock, and what became of it.
-enum class Found {
-  Games,    // read whole (or missing): the games it holds
-  Fresh,    // damaged and set aside: a new table starts
-  Link,     // read through a link: shown, never replaced
-  Refused,  // newer, unread, or damaged and not set aside: nothing is kept this time
+// The table's games, read under the lock.
+struct Loaded {
+  std::vector<Game> games;  // read whole (or missing): the games it holds
+  bool fresh = false;       // damaged and set aside: a new table starts
 };
-Found Load(const platform::KeptFolder& folder, std::vector<Game>& games, std::FILE* err,
-           bool setAside) {
-  games.clear();
+// A failure says why nothing is kept this time (or, not setting aside, shown): the table newer,
+// unread, damaged and not set aside, or, to be kept, read through a link, which is never replaced.
+Result<Loaded> Load(const platform::KeptFolder& folder, std::FILE* err, bool setAside) {
   const std::string table = folder.PathOf(kTable);
   const Result<platform::KeptRead> read = platform::ReadKept(folder, kTable, kMaxTableBytes);
   if (!read) {
     // A read error is no damage: the table stays as it is.
-    Say(err, setAside
-                 ? Format(CommandText("%s; scores are not kept this time"), read.error().c_str())
-                 : read.error());
-    return Found::Refused;
+    return Fail(setAside
+                    ? Format(CommandText("%s; scores are not kept this time"), read.error().c_str())
+                    : read.error());
   }
-  if (read->state == platform::KeptRead::State::Missing) return Found::Games;
-  std::string why = CommandText("larger than a score table");
-  TableRead parsed = TableRead::Damaged;
-  if (read->state != platform::KeptRead::State::TooLarge)
-    parsed = ParseTable(read->bytes, games, why);
+  if (read->state == platform::KeptRead::State::Missing) return Loaded{};
+  const std::optional<int> newer = NewerTable(read->bytes);
+  if (newer && read->state != platform::KeptRead::State::TooLarge) {
+    const std::string version = Format(CommandText("version %d"), *newer);
+    return Fail(Format(CommandText("%s is a newer version of the score table (%s); it is left as "
+                                   "it is and scores are not kept"),
+                       table.c_str(), version.c_str()));
+  }
+  Result<std::vector<Game>> games = Fail(CommandText("larger than a score table"));
+  if (read->state != platform::KeptRead::State::TooLarge) games = ParseTable(read->bytes);
   const bool link = read->state == platform::KeptRead::State::Link;
-  if (parsed == TableRead::Read) {
+  if (games) {
     // More than ten at a speed: only a hand could have put them there, and the best ten count.
     std::map<int, int> atSpeed;
-    for (const Game& g : games) ++atSpeed[g.speed];
+    for (const Game& g : *games) ++atSpeed[g.speed];
     for (const auto& [speed, count] : atSpeed) {
       if (count > kKeptPerSpeed) {
         Say(err, Format(CommandText("%s holds %d games at speed %d%%; the best %d count"),
@@ -73,39 +76,30 @@ Found Load(const platform::KeptFolder& folder, std::vector<Game>& games, std::FI
       }
     }
     if (link && setAside) {
-      Say(err, Format(CommandText("%s is a symbolic link; the game reads it but does not replace "
-                                  "it, so scores are not kept"),
-                      table.c_str()));
-      return Found::Link;
+      return Fail(Format(CommandText("%s is a symbolic link; the game reads it but does not "
+                                     "replace it, so scores are not kept"),
+                         table.c_str()));
     }
-    return Found::Games;
+    return Loaded{.games = std::move(*games)};
   }
-  games.clear();
-  if (parsed == TableRead::Newer) {
-    Say(err, Format(CommandText("%s is a newer version of the score table (%s); it is left as it "
-                                "is and scores are not kept"),
-                    table.c_str(), why.c_str()));
-    return Found::Refused;
-  }
+  const std::string& why = games.error();
   if (!setAside || link) {
-    Say(err, setAside
-                 ? Format(CommandText("%s is not a score table (%s); it is a symbolic link, "
-                                      "left as it is, and scores are not kept"),
+    return Fail(
+        setAside ? Format(CommandText("%s is not a score table (%s); it is a symbolic "
+                                      "link, left as it is, and scores are not kept"),
                           table.c_str(), why.c_str())
                  : Format(CommandText("%s is not a score table (%s)"), table.c_str(), why.c_str()));
-    return Found::Refused;
   }
   const Result<std::string> aside = platform::SetAside(folder, kTable);
   if (!aside) {
-    Say(err, Format(CommandText("%s is not a score table (%s) and cannot be kept aside (%s); "
-                                "scores are not kept"),
-                    table.c_str(), why.c_str(), aside.error().c_str()));
-    return Found::Refused;
+    return Fail(Format(CommandText("%s is not a score table (%s) and cannot be kept aside (%s); "
+                                   "scores are not kept"),
+                       table.c_str(), why.c_str(), aside.error().c_str()));
   }
   Say(err, Format(CommandText("%s is not a score table (%s); it is kept as %s and a new table "
                               "starts"),
                   table.c_str(), why.c_str(), folder.PathOf(*aside).c_str()));
-  return Found::Fresh;
+  return Loaded{.games = {}, .fresh = true};
 }
 
 // A name of the form the game gives its demos: the end time, then random digits (or, from
@@ -155,12 +149,13 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
   Entry entry;
   entry.best = game.points;
   game.ended = IsoTime(now);
-  const std::string path = platform::DataFolder();
-  if (path.empty()) {
+  const std::optional<std::string> data = platform::DataFolder();
+  if (!data) {
     Say(err, CommandText(
                  "scores are not kept: neither XDG_DATA_HOME nor HOME names an absolute folder"));
     return entry;
   }
+  const std::string& path = *data;
   Result<platform::KeptFolder> folder = platform::KeptFolder::Open(path);
   if (!folder) {
     Say(err, Format(CommandText("scores are not kept: %s"), folder.error().c_str()));
@@ -176,11 +171,12 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
     Say(err, Format(CommandText("scores are not kept: %s"), lock.error().c_str()));
     return entry;
   }
-  std::vector<Game> games;
-  const Found found = Load(*folder, games, err, true);
+  Result<Loaded> loaded = Load(*folder, err, true);
+  if (!loaded) Say(err, loaded.error());
   // Which demos a damaged table named is not known: none is taken for an orphan then.
-  RemoveLeftovers(*folder, *demos, found == Found::Games ? &games : nullptr);
-  if (found == Found::Refused || found == Found::Link) return entry;
+  RemoveLeftovers(*folder, *demos, loaded && !loaded->fresh ? &loaded->games : nullptr);
+  if (!loaded) return entry;
+  std::vector<Game> games = std::move(loaded->games);
   bool anyAtSpeed = false;
   std::int32_t bestBefore = 0;
   for (const Game& g : games) {
@@ -196,14 +192,14 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
   std::vector<Game> trial = games;
   Merge(trial, game, kept);
   game.demo = "-";
-  std::string demoFailed;
+  Result<void> demoKept = Ok();
   if (kept) {
     const Result<platform::Kept> put = platform::PutNew(
         *demos, [now] { return DemoName(now); }, demo);
     if (put) {
       game.demo = put->name;
     } else {
-      demoFailed = put.error();
+      demoKept = Fail(put.error());
     }
   }
   const std::vector<Game> off = Merge(games, game, kept);
@@ -216,8 +212,8 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
     return entry;
   }
   entry.tableKept = true;
-  if (!demoFailed.empty()) {
-    Say(err, Format(CommandText("the game's demo is not kept: %s"), demoFailed.c_str()));
+  if (!demoKept) {
+    Say(err, Format(CommandText("the game's demo is not kept: %s"), demoKept.error().c_str()));
   }
   if (!replaced->unsynced.empty()) {
     // The new table is in place, yet a power cut may still bring the old one back, which names
@@ -233,12 +229,13 @@ Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* er
 }
 
 int PrintTable(std::FILE* out, std::FILE* err) {
-  const std::string path = platform::DataFolder();
-  if (path.empty()) {
+  const std::optional<std::string> data = platform::DataFolder();
+  if (!data) {
     Say(err,
         CommandText("no score table: neither XDG_DATA_HOME nor HOME names an absolute folder"));
     return 1;
   }
+  const std::string& path = *data;
   const std::string table = path + "/" + kTable;
   const auto none = [&] {
     std::fprintf(out, CommandText("No games in the score table yet (%s).\n"),
@@ -252,8 +249,12 @@ int PrintTable(std::FILE* out, std::FILE* err) {
     Say(err, Format(CommandText("no score table: %s"), folder.error().c_str()));
     return 1;
   }
-  std::vector<Game> games;
-  if (Load(*folder, games, err, false) == Found::Refused) return 1;
+  Result<Loaded> loaded = Load(*folder, err, false);
+  if (!loaded) {
+    Say(err, loaded.error());
+    return 1;
+  }
+  std::vector<Game>& games = loaded->games;
   if (games.empty()) return none();
   // The demos folder, to say which demos are missing; not made here.
   const int demosFd = openat(folder->fd(), kDemos, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -63,7 +63,7 @@ TEST_F(SettingsOnDisk, TheFileIsLookedForUnderTheConfigFolder) {
   setenv("XDG_CONFIG_HOME", "relative/folder", 1);  // ignored, as the XDG rules say
   EXPECT_EQ(SettingsPath(), "/home/player/.config/kiuvola2004/kiuvola2004.conf");
   unsetenv("HOME");
-  EXPECT_EQ(SettingsPath(), "");
+  EXPECT_EQ(SettingsPath(), std::nullopt);
 }
 
 TEST_F(SettingsOnDisk, LoadingUsesTheGoodLinesAndNamesTheBadOnesByFileAndLine) {

@@ -41,19 +41,18 @@ std::uint64_t StateDigest(const mGame::GameState& s) {
 class RecordedGame : public SaunaTest, public testing::WithParamInterface<const char*> {
  protected:
   void TearDown() override {
-    demo::Replay(platform::Demo{}, demo::Mode::Live);
+    demo::Replay(demo::Demo{}, demo::Mode::Live);
     SaunaTest::TearDown();
   }
 };
 
 TEST_P(RecordedGame, ReplaysToItsChecks) {
   const std::string base = std::string(KIUVOLA_DEMOS_DIR) + "/" + GetParam();
-  platform::Demo recorded;
-  std::string error;
-  ASSERT_TRUE(platform::ReadDemo(base + ".kvdemo", recorded, error)) << error;
-  ASSERT_EQ(recorded.cut, "");
-  const std::size_t ticks = recorded.ticks;
-  demo::Replay(std::move(recorded), demo::Mode::Play);
+  Result<demo::Demo> recorded = demo::ReadDemo(base + ".kvdemo");
+  ASSERT_TRUE(recorded) << recorded.error();
+  ASSERT_EQ(recorded->cut, "");
+  const std::size_t ticks = recorded->ticks;
+  demo::Replay(std::move(*recorded), demo::Mode::Play);
   settings.speed = 100;
   Boot();
   fake::os.drawsFromSeed = true;

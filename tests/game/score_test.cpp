@@ -21,11 +21,10 @@ class ScoreTest : public SaunaTest {
  protected:
   std::vector<scores::Game> Table() {
     const std::string path = folder + "/data/kiuvola2004/scores.tsv";
-    std::vector<scores::Game> games;
-    if (!std::filesystem::exists(path)) return games;
-    std::string why;
-    EXPECT_EQ(scores::ParseTable(ReadFile(path), games, why), scores::TableRead::Read) << why;
-    return games;
+    if (!std::filesystem::exists(path)) return {};
+    Result<std::vector<scores::Game>> games = scores::ParseTable(ReadFile(path));
+    EXPECT_TRUE(games) << games.error();
+    return games ? std::move(*games) : std::vector<scores::Game>{};
   }
   // Whisks and scores until the round's swim has started.
   void ScoreToTheSwim() {

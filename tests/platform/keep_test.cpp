@@ -75,10 +75,10 @@ class KeepTest : public testing::Test {
 
 TEST(KeepFolders, FollowTheXdgVariablesAndHome) {
   struct Case {
-    const char* xdg;   // nullptr: unset
-    const char* home;  // nullptr: unset
-    const char* data;
-    const char* config;
+    const char* xdg;     // nullptr: unset
+    const char* home;    // nullptr: unset
+    const char* data;    // nullptr: none
+    const char* config;  // nullptr: none
   };
   const Case cases[] = {
       {"/x/base", "/home/u", "/x/base/kiuvola2004", "/x/base/kiuvola2004"},
@@ -94,16 +94,19 @@ TEST(KeepFolders, FollowTheXdgVariablesAndHome) {
       {"//", nullptr, "/kiuvola2004", "/kiuvola2004"},
       {nullptr, "/", "/.local/share/kiuvola2004", "/.config/kiuvola2004"},
       // Nothing absolute: nowhere to keep files.
-      {nullptr, nullptr, "", ""},
-      {"rel", "relhome", "", ""},
-      {"", "", "", ""},
+      {nullptr, nullptr, nullptr, nullptr},
+      {"rel", "relhome", nullptr, nullptr},
+      {"", "", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("XDG=") + (c.xdg ? c.xdg : "(unset)") +
                  " HOME=" + (c.home ? c.home : "(unset)"));
     ScopedEnv data("XDG_DATA_HOME", c.xdg), config("XDG_CONFIG_HOME", c.xdg), home("HOME", c.home);
-    EXPECT_EQ(DataFolder(), c.data);
-    EXPECT_EQ(ConfigFolder(), c.config);
+    const auto folder = [](const char* name) {
+      return name ? std::optional<std::string>(name) : std::nullopt;
+    };
+    EXPECT_EQ(DataFolder(), folder(c.data));
+    EXPECT_EQ(ConfigFolder(), folder(c.config));
   }
   // Each variable for its own folder.
   ScopedEnv data("XDG_DATA_HOME", "/d"), config("XDG_CONFIG_HOME", "/c"), home("HOME", "/h");

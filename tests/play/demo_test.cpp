@@ -16,7 +16,6 @@
 #include "fakes/fake_os.h"
 #include "game/harness.h"
 #include "game/score.h"
-#include "platform/demofile.h"
 #include "platform/system.h"
 #include "play/scores.h"
 #include "support/fixtures.h"
@@ -24,10 +23,10 @@
 namespace kv::test {
 namespace {
 
-using platform::Demo;
-using platform::DemoEvent;
-using platform::DemoHeader;
-using platform::DemoKind;
+using demo::Demo;
+using demo::DemoEvent;
+using demo::DemoHeader;
+using demo::DemoKind;
 using platform::EventKind;
 
 std::string Header(int format = 1, std::string version = "1.0", int speed = 100) {
@@ -35,12 +34,11 @@ std::string Header(int format = 1, std::string version = "1.0", int speed = 100)
   header.format = format;
   header.gameVersion = std::move(version);
   header.speed = speed;
-  return platform::DemoHeaderBytes(header);
+  return demo::DemoHeaderBytes(header);
 }
 
-bool Parse(const std::string& bytes, Demo& demo, std::string& error) {
-  return platform::ParseDemo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                             demo, error);
+Result<Demo> Parse(const std::string& bytes) {
+  return demo::ParseDemo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 TEST(DemoFormat, EventsComeBackAsWritten) {
@@ -55,23 +53,22 @@ TEST(DemoFormat, EventsComeBackAsWritten) {
       {DemoKind::NewGame, 0, 0},
       {DemoKind::MainTick, 0, 86399.99f},
   };
-  for (const DemoEvent& e : events) platform::AppendDemoEvent(bytes, e);
+  for (const DemoEvent& e : events) demo::AppendDemoEvent(bytes, e);
   EXPECT_EQ(bytes.substr(0, 16), std::string("KIUVDEMO\x01\x00\x03"
                                              "1.0\x32",
                                              15) +
                                      '\x7F');
-  Demo demo;
-  std::string error;
-  ASSERT_TRUE(Parse(bytes, demo, error)) << error;
-  EXPECT_EQ(demo.header.speed, 50);
-  EXPECT_EQ(demo.header.gameVersion, "1.0");
-  EXPECT_EQ(demo.cut, "");
-  EXPECT_EQ(demo.ticks, 3u);
-  ASSERT_EQ(demo.events.size(), std::size(events));
-  for (std::size_t i = 0; i < demo.events.size(); ++i) {
-    EXPECT_EQ(demo.events[i].kind, events[i].kind) << i;
-    EXPECT_EQ(demo.events[i].keys, events[i].keys) << i;
-    EXPECT_EQ(std::memcmp(&demo.events[i].seed, &events[i].seed, 4), 0) << i;
+  const Result<Demo> demo = Parse(bytes);
+  ASSERT_TRUE(demo) << demo.error();
+  EXPECT_EQ(demo->header.speed, 50);
+  EXPECT_EQ(demo->header.gameVersion, "1.0");
+  EXPECT_EQ(demo->cut, "");
+  EXPECT_EQ(demo->ticks, 3u);
+  ASSERT_EQ(demo->events.size(), std::size(events));
+  for (std::size_t i = 0; i < demo->events.size(); ++i) {
+    EXPECT_EQ(demo->events[i].kind, events[i].kind) << i;
+    EXPECT_EQ(demo->events[i].keys, events[i].keys) << i;
+    EXPECT_EQ(std::memcmp(&demo->events[i].seed, &events[i].seed, 4), 0) << i;
   }
 }
 
@@ -98,51 +95,43 @@ TEST(DemoFormat, HeadersThatCannotBePlayedAreRefusedWithWhatIsWrong) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Demo demo;
-    std::string error;
-    EXPECT_FALSE(Parse(c.bytes, demo, error));
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
+    const Result<Demo> demo = Parse(c.bytes);
+    EXPECT_FALSE(demo);
+    EXPECT_EQ(demo.error().rfind(c.error, 0), 0u) << demo.error();
+    EXPECT_EQ(demo.error().find('\n'), std::string::npos);
   }
   // A header alone is a demo with nothing in it.
-  Demo demo;
-  std::string error;
-  EXPECT_TRUE(Parse(Header(), demo, error)) << error;
-  EXPECT_TRUE(demo.events.empty());
+  const Result<Demo> demo = Parse(Header());
+  ASSERT_TRUE(demo) << demo.error();
+  EXPECT_TRUE(demo->events.empty());
 }
 
 TEST(DemoFormat, ABodyCutShortOrDamagedPlaysUpToItsLastWholeEvent) {
   std::string whole = Header();
-  for (int i = 0; i < 3; ++i) platform::AppendDemoEvent(whole, {DemoKind::MainTick, 1, 1.0f * i});
-  platform::AppendDemoEvent(whole, {DemoKind::SteamTick, 0, 0});
+  for (int i = 0; i < 3; ++i) demo::AppendDemoEvent(whole, {DemoKind::MainTick, 1, 1.0f * i});
+  demo::AppendDemoEvent(whole, {DemoKind::SteamTick, 0, 0});
   const std::size_t body = Header().size();
   for (std::size_t cut = 1; cut < 5; ++cut) {
     SCOPED_TRACE(cut);
-    Demo demo;
-    std::string error;
     std::string bytes = whole.substr(0, body + 10) + whole.substr(body + 10, cut);
-    ASSERT_TRUE(Parse(bytes, demo, error)) << error;
-    EXPECT_EQ(demo.ticks, 2u);
-    EXPECT_EQ(demo.events.size(), 2u);
-    EXPECT_EQ(demo.cut, "cut off in the middle of a tick at byte " + std::to_string(body + 10) +
-                            ", after tick 2");
+    const Result<Demo> demo = Parse(bytes);
+    ASSERT_TRUE(demo) << demo.error();
+    EXPECT_EQ(demo->ticks, 2u);
+    EXPECT_EQ(demo->events.size(), 2u);
+    EXPECT_EQ(demo->cut, "cut off in the middle of a tick at byte " + std::to_string(body + 10) +
+                             ", after tick 2");
   }
-  Demo demo;
-  std::string error;
-  ASSERT_TRUE(Parse(whole.substr(0, body + 15) + "\x90" + whole.substr(body + 15), demo, error));
-  EXPECT_EQ(demo.ticks, 3u);
-  EXPECT_EQ(demo.events.size(), 3u);
-  EXPECT_EQ(demo.cut, "damaged at byte " + std::to_string(body + 15) + ", after tick 3");
+  const Result<Demo> demo = Parse(whole.substr(0, body + 15) + "\x90" + whole.substr(body + 15));
+  ASSERT_TRUE(demo) << demo.error();
+  EXPECT_EQ(demo->ticks, 3u);
+  EXPECT_EQ(demo->events.size(), 3u);
+  EXPECT_EQ(demo->cut, "damaged at byte " + std::to_string(body + 15) + ", after tick 3");
 }
 
 TEST(DemoFile, ReadingNamesWhatStopsIt) {
   const std::string folder = MakeTempFolder();
-  Demo demo;
-  std::string error;
-  EXPECT_FALSE(platform::ReadDemo(folder + "/missing", demo, error));
-  EXPECT_EQ(error, "No such file or directory");
-  EXPECT_FALSE(platform::ReadDemo(folder, demo, error));
-  EXPECT_EQ(error, "Is a directory");
+  EXPECT_EQ(demo::ReadDemo(folder + "/missing").error(), "No such file or directory");
+  EXPECT_EQ(demo::ReadDemo(folder).error(), "Is a directory");
   std::filesystem::remove_all(folder);
 }
 
@@ -155,22 +144,20 @@ TEST(DemoFile, TheFailureReportWritesTheRecordingOut) {
   const std::string path = folder + "/failed.kvdemo";
   EXPECT_EXIT(
       {
-        std::string error;
-        if (!platform::OpenRecording(path, error)) std::_Exit(3);
+        if (!platform::OpenRecording(path)) std::_Exit(3);
         platform::Record(Header());
         std::string tick;
-        platform::AppendDemoEvent(tick, {DemoKind::MainTick, 0, 5.0f});
+        demo::AppendDemoEvent(tick, {DemoKind::MainTick, 0, 5.0f});
         platform::Record(tick);
         platform::AmendRecorded(5, 0x04);
         platform::Fatal("Subscript out of range");
       },
       testing::ExitedWithCode(1), "run-time error: Subscript out of range");
-  Demo demo;
-  std::string error;
-  ASSERT_TRUE(platform::ReadDemo(path, demo, error)) << error;
-  ASSERT_EQ(demo.events.size(), 1u);
-  EXPECT_EQ(demo.events[0].keys, 0x04);
-  EXPECT_EQ(demo.events[0].seed, 5.0f);
+  const Result<Demo> demo = demo::ReadDemo(path);
+  ASSERT_TRUE(demo) << demo.error();
+  ASSERT_EQ(demo->events.size(), 1u);
+  EXPECT_EQ(demo->events[0].keys, 0x04);
+  EXPECT_EQ(demo->events[0].seed, 5.0f);
   std::filesystem::remove_all(folder);
 }
 
@@ -239,8 +226,8 @@ class DemoTest : public SaunaTest, public testing::WithParamInterface<int> {
     settings.speed = speed;
     Boot();
     fake::os.drawsFromSeed = true;
-    std::string error;
-    EXPECT_TRUE(platform::OpenRecording(demoPath, error)) << error;
+    const Result<void> opened = platform::OpenRecording(demoPath);
+    EXPECT_TRUE(opened) << opened.error();
     demo::BeginRun(speed);
     moments.clear();
     std::mt19937 hands(seed);
@@ -264,11 +251,11 @@ class DemoTest : public SaunaTest, public testing::WithParamInterface<int> {
   }
   // Replays the demo at the speed, until it has ended.
   std::vector<Moment> Replay(const std::string& path, int speed) {
-    Demo demo;
-    std::string error;
-    EXPECT_TRUE(platform::ReadDemo(path, demo, error)) << error;
-    EXPECT_EQ(demo.cut, "");
-    demo::Replay(std::move(demo), demo::Mode::Play);
+    Result<Demo> demo = demo::ReadDemo(path);
+    EXPECT_TRUE(demo) << demo.error();
+    if (!demo) return {};
+    EXPECT_EQ(demo->cut, "");
+    demo::Replay(std::move(*demo), demo::Mode::Play);
     settings.speed = speed;
     Boot();
     fake::os.drawsFromSeed = true;
@@ -335,10 +322,10 @@ TEST_P(DemoTest, TheTablesDemoReplaysItsGame) {
   const int speed = GetParam();
   const std::vector<Moment> recorded = RecordRun(speed, 7 + speed);
   const std::string data = folder + "/data/kiuvola2004";
-  std::vector<scores::Game> games;
-  std::string why;
-  ASSERT_EQ(scores::ParseTable(ReadFile(data + "/scores.tsv"), games, why), scores::TableRead::Read)
-      << why;
+  const Result<std::vector<scores::Game>> table =
+      scores::ParseTable(ReadFile(data + "/scores.tsv"));
+  ASSERT_TRUE(table) << table.error();
+  const std::vector<scores::Game>& games = *table;
   // The first game may have been lost before the F2, and then it has a demo of its own too.
   ASSERT_FALSE(games.empty());
   const scores::Game& last =

@@ -10,7 +10,6 @@
 
 #include "fakes/fake_os.h"
 #include "game/harness.h"
-#include "platform/demofile.h"
 #include "platform/keys.h"
 #include "play/demo.h"
 #include "play/play.h"
@@ -161,8 +160,8 @@ TEST_F(LifeTest, PAfterALossDoesNothing) {
 // A replay held by P: its clock stands still, the title says so as a pause does, and its panel
 // lists only the keys that work in a replay; P again goes on, and the replay is named again.
 TEST_F(LifeTest, PInAReplayPausesTheReplay) {
-  platform::Demo demo;
-  for (int i = 0; i < 300; ++i) demo.events.push_back({platform::DemoKind::MainTick, 0, 1.0f});
+  demo::Demo demo;
+  for (int i = 0; i < 300; ++i) demo.events.push_back({demo::DemoKind::MainTick, 0, 1.0f});
   demo.ticks = demo.events.size();
   demo::Replay(std::move(demo), demo::Mode::Play);
   Boot();
@@ -189,7 +188,7 @@ TEST_F(LifeTest, PInAReplayPausesTheReplay) {
   EXPECT_TRUE(fake::os.panel.Empty());
   Tick(5);
   EXPECT_EQ(mainTicks.size(), ticks + 5);
-  demo::Replay(platform::Demo{}, demo::Mode::Live);
+  demo::Replay(demo::Demo{}, demo::Mode::Live);
 }
 
 // The loss's panel names its cause, and its points as the game's total (the readout beside it

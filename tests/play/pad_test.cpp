@@ -12,7 +12,6 @@
 
 #include "fakes/fake_os.h"
 #include "game/harness.h"
-#include "platform/demofile.h"
 #include "platform/input.h"
 #include "play/demo.h"
 #include "play/pad.h"
@@ -302,8 +301,8 @@ TEST_F(PadTest, StartAndBackAnswerAsPAndF2) {
   EXPECT_EQ(Lift(1, Button::Back), fGame::Event::NewGame);
   EXPECT_EQ(play::Now(), play::State::Playing);
 
-  platform::Demo demo;
-  for (int i = 0; i < 300; ++i) demo.events.push_back({platform::DemoKind::MainTick, 0, 1.0f});
+  demo::Demo demo;
+  for (int i = 0; i < 300; ++i) demo.events.push_back({demo::DemoKind::MainTick, 0, 1.0f});
   demo.ticks = demo.events.size();
   demo::Replay(std::move(demo), demo::Mode::Play);
   Boot();
@@ -319,7 +318,7 @@ TEST_F(PadTest, StartAndBackAnswerAsPAndF2) {
   Press(1, Button::Back);
   EXPECT_EQ(Lift(1, Button::Back), std::nullopt) << "Back in a replay";
   EXPECT_EQ(play::Now(), play::State::Replaying);
-  demo::Replay(platform::Demo{}, demo::Mode::Live);
+  demo::Replay(demo::Demo{}, demo::Mode::Live);
 }
 
 // While a pad is in, the pause panel names each key's button as the layout has it, Back beside

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -60,14 +61,16 @@ TEST(ScoreTable, ReadsItsOwnTextAndRefusesAnyOther) {
             "# kiuvola2004 scores 1\n"
             "152\t3\t1152\t100\t2026-12-18T21:30:05Z\ta.kvdemo\n"
             "0\t1\t1000\t50\t2026-12-18T21:30:06Z\t-\n");
-  std::vector<Game> read;
-  std::string why;
-  ASSERT_EQ(ParseTable(text, read, why), TableRead::Read) << why;
-  ASSERT_EQ(read.size(), 2u);
-  EXPECT_EQ(FormatTable(read), text);
-  EXPECT_EQ(ParseTable("# kiuvola2004 scores 1\n", read, why), TableRead::Read);
-  EXPECT_TRUE(read.empty());
+  const Result<std::vector<Game>> read = ParseTable(text);
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->size(), 2u);
+  EXPECT_EQ(FormatTable(*read), text);
+  const Result<std::vector<Game>> none = ParseTable("# kiuvola2004 scores 1\n");
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_TRUE(none->empty());
 
+  // What a table's text is read as: its games, damage, or a newer table, which is not read.
+  enum class TableRead { Read, Damaged, Newer };
   struct Case {
     const char* name;
     std::string text;
@@ -113,7 +116,14 @@ TEST(ScoreTable, ReadsItsOwnTextAndRefusesAnyOther) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ParseTable(c.text, read, why), c.expected) << why;
+    const Result<std::vector<Game>> games = ParseTable(c.text);
+    const std::optional<int> newer = NewerTable(c.text);
+    EXPECT_EQ(games   ? TableRead::Read
+              : newer ? TableRead::Newer
+                      : TableRead::Damaged,
+              c.expected)
+        << games.error();
+    EXPECT_FALSE(games && newer);
   }
 }
 
@@ -191,10 +201,9 @@ class ScoreFile : public testing::Test {
     return text;
   }
   std::vector<Game> Table() {
-    std::vector<Game> games;
-    std::string why;
-    EXPECT_EQ(ParseTable(test::ReadFile(table), games, why), TableRead::Read) << why;
-    return games;
+    Result<std::vector<Game>> games = ParseTable(test::ReadFile(table));
+    EXPECT_TRUE(games) << games.error();
+    return games ? std::move(*games) : std::vector<Game>{};
   }
   std::vector<std::string> Demos() {
     std::vector<std::string> names;
@@ -347,11 +356,9 @@ TEST_F(ScoreFile, AWriterKilledMidwayLeavesAWholeTable) {
     usleep(std::uniform_int_distribution<useconds_t>(1000, 40000)(random));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    std::vector<Game> games;
-    std::string why;
-    ASSERT_EQ(ParseTable(test::ReadFile(table), games, why), TableRead::Read)
-        << "round " << round << ": " << why;
-    ASSERT_FALSE(games.empty());
+    const Result<std::vector<Game>> games = ParseTable(test::ReadFile(table));
+    ASSERT_TRUE(games) << "round " << round << ": " << games.error();
+    ASSERT_FALSE(games->empty());
   }
   // What the killed writers left half-written goes with the next update, once a minute old.
   for (const std::string& in : {folder, folder + "/demos"})
@@ -673,11 +680,9 @@ TEST_F(ScoreFile, KilledGamesNeverDamageTheTableOrLoseAFinishedGame) {
     const int slot = std::uniform_int_distribution<int>(0, kGames - 1)(random);
     ::kill(running[slot], SIGKILL);
     waitpid(running[slot], nullptr, 0);
-    std::vector<Game> games;
-    std::string why;
     if (fs::exists(table)) {
-      ASSERT_EQ(ParseTable(test::ReadFile(table), games, why), TableRead::Read)
-          << "after kill " << kill << ": " << why;
+      const Result<std::vector<Game>> games = ParseTable(test::ReadFile(table));
+      ASSERT_TRUE(games) << "after kill " << kill << ": " << games.error();
     }
     start(slot);
   }

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/demofile.h"
+#include "play/demo_format.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ namespace {
 }  // namespace
 
 // The input as a file, read as a replay reads it: the same refusal, or the same events and cut.
-void Streamed(const std::uint8_t* data, std::size_t size, bool parsed,
-              const kv::platform::Demo& demo, const std::string& error) {
-  using namespace kv::platform;
+void Streamed(const std::uint8_t* data, std::size_t size,
+              const kv::Result<kv::demo::Demo>& parsed) {
+  using namespace kv::demo;
   const int fd = memfd_create("demo", MFD_CLOEXEC);
   if (fd < 0) return;
   for (std::size_t done = 0; done < size;) {
@@ -37,13 +37,14 @@ void Streamed(const std::uint8_t* data, std::size_t size, bool parsed,
     }
     done += static_cast<std::size_t>(wrote);
   }
-  kv::Result<DemoFile> file = DemoFile::Open("/proc/self/fd/" + std::to_string(fd));
+  kv::Result<DemoReader> file = DemoReader::Open("/proc/self/fd/" + std::to_string(fd));
   close(fd);
-  if (file.ok() != parsed) Wrong("read as a file, refused otherwise");
+  if (file.ok() != parsed.ok()) Wrong("read as a file, refused otherwise");
   if (!parsed) {
-    if (file.error() != error) Wrong("refused as a file for another reason");
+    if (file.error() != parsed.error()) Wrong("refused as a file for another reason");
     return;
   }
+  const Demo& demo = *parsed;
   if (file->ticks() != demo.ticks || file->cut() != demo.cut) Wrong("another cut as a file");
   std::size_t n = 0;
   while (const std::optional<DemoEvent> event = file->Next()) {
@@ -57,17 +58,15 @@ void Streamed(const std::uint8_t* data, std::size_t size, bool parsed,
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace kv::platform;
-  Demo demo;
-  std::string error;
-  const bool parsed = ParseDemo(data, size, demo, error);
-  Streamed(data, size, parsed, demo, error);
+  using namespace kv::demo;
+  const kv::Result<Demo> parsed = ParseDemo(data, size);
+  Streamed(data, size, parsed);
   if (!parsed) {
+    const std::string& error = parsed.error();
     if (error.empty() || error.find('\n') != std::string::npos) Wrong("a refusal without one line");
-    if (!demo.events.empty()) Wrong("events from a refused demo");
     return 0;
   }
-  if (!error.empty()) Wrong("an error from a demo read");
+  const Demo& demo = *parsed;
   const DemoHeader& h = demo.header;
   if (h.format != kDemoFormat || h.speed < 10 || h.speed > 100 || h.gameVersion.empty() ||
       h.gameVersion.size() > 32)
