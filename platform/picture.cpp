@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "language/language.h"
 #include "platform/file.h"
 #include "platform/handles.h"
 #include "platform/system.h"
@@ -194,9 +195,9 @@ Picture LoadPicture(const std::string& path) {
   static std::vector<unsigned char> bytes;  // kept between loads, so reading allocates nothing
 
   const int error = ReadWholeFile(path, kMaxFileBytes, bytes);
-  if (error == ENOENT) Fatal("File not found: " + path);
+  if (error == ENOENT) Fatal("File not found: " + language::Printable(path));
   if (error != 0 && error != EFBIG) {
-    Fatal("Cannot read file: " + path + " (" + std::strerror(error) + ")");
+    Fatal("Cannot read file: " + language::Printable(path) + " (" + std::strerror(error) + ")");
   }
   if (error == 0) {
     Decoded& last = decoded[path];
@@ -208,7 +209,7 @@ Picture LoadPicture(const std::string& path) {
     }
     decoded.erase(path);
   }
-  Fatal("Invalid picture: " + path);
+  Fatal("Invalid picture: " + language::Printable(path));
 }
 
 }  // namespace kv::platform

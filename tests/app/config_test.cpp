@@ -65,7 +65,13 @@ TEST(SettingsFile, LinesGiveTheirSettingsAndBadOnesAreNamedAndSkipped) {
       {"fullscreen\nspeed 50 # =20\n=50\n\x1b[31m=1\n",
        With(1, 100),
        {"f.conf:1: not name=value: 'fullscreen'", "f.conf:2: not name=value: 'speed 50'",
-        "f.conf:3: no name before '='", "f.conf:4: unknown setting '?[31m'"}},
+        "f.conf:3: no name before '='", "f.conf:4: unknown setting '\\x1b[31m'"}},
+      // What a line echoes has its control characters and its bytes that are not UTF-8 escaped.
+      {"mute=\xc3\x28\x9b"
+       "2J\nL\xc3\xa4mp\xc3\xb6\x7f=1\n",
+       With(1, 100),
+       {"f.conf:1: 'mute' wants true or false, not '\\xc3(\\x9b2J'",
+        "f.conf:2: unknown setting 'L\u00e4mp\u00f6\\x7f'"}},
   };
   for (const Read& c : cases) {
     SCOPED_TRACE("text: " + c.text);
@@ -78,6 +84,13 @@ TEST(SettingsFile, LinesGiveTheirSettingsAndBadOnesAreNamedAndSkipped) {
     EXPECT_EQ(options.pauseUnfocused, c.expected.pauseUnfocused);
     EXPECT_FALSE(options.paused);
   }
+}
+
+TEST(SettingsFile, TheFilesNameIsEscapedInItsLinesAsTheirText) {
+  Options options;
+  EXPECT_EQ(ReadSettings("volume=1\n", "/home/\x1b]0;x\x07/k\u00e4\xff.conf", options),
+            std::vector<std::string>{
+                "/home/\\x1b]0;x\\x07/k\u00e4\\xff.conf:1: unknown setting 'volume'"});
 }
 
 TEST(SettingsFile, ReadingStartsFromTheOptionsGiven) {

@@ -6,6 +6,7 @@ languages. Run with one case name; see CASES
 at the end."""
 
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -86,6 +87,53 @@ def stderr_line(root, checks):
                     "the settings file's line under %s: %s %r" % (variables, status, err))
 
 
+def echoed_bytes(root, checks):
+    # A settings file of random bytes, in a folder whose name has a terminal's controls and bytes
+    # that are not UTF-8, and a demo to play or record named alike: every line the game writes is
+    # UTF-8 with no control character in it but its end, in every language.
+    odd = b"\x1b]0;owned\x07\xff\xc3(\xc2\x9b" + "L\u00e4mp\u00f6".encode()
+    base = os.path.join(os.fsencode(root), odd)
+    config = os.path.join(base, b"config", b"kiuvola2004")
+    os.makedirs(config)
+    generator = random.Random(2004)
+    noise = bytes(generator.randrange(256) for _ in range(6000))
+    # Lines that name a setting, so that a value of random bytes is echoed too.
+    noise += b"".join(b"\n%s=%s" % (name, bytes(generator.randrange(256) for _ in range(12)).replace(b"\n", b""))
+                      for name in (b"mute", b"speed", b"pad-throw") * 4)
+    with open(os.path.join(config, b"kiuvola2004.conf"), "wb") as f:
+        f.write(noise)
+    folders = {"XDG_CONFIG_HOME": os.fsdecode(os.path.join(base, b"config")),
+               "XDG_DATA_HOME": os.fsdecode(os.path.join(base, b"data"))}
+    missing = os.fsdecode(os.path.join(base, b"none" + odd + b".kvdemo"))
+    unwritable = os.fsdecode(os.path.join(base, b"no folder", b"run" + odd + b".kvdemo"))
+    shown_odd = "\\x1b]0;owned\\x07\\xff\\xc3(\\xc2\\x9bL\u00e4mp\u00f6"
+    for variables in ({"LANG": "C"}, {"LANG": "en_US.UTF-8"}, {"LANG": "fi_FI.UTF-8"}):
+        for args, status, named in ((["--play", missing], 2, "none%s.kvdemo: " % shown_odd),
+                                    (["--record", unwritable], 2, "run%s.kvdemo: " % shown_odd),
+                                    (["--scores"], 0, None)):
+            env = {k: v for k, v in os.environ.items() if k not in LANGUAGE_VARIABLES}
+            env.update(folders, SDL_AUDIODRIVER="dummy", **variables)
+            done = subprocess.run([GAME, *args], env=env, cwd=root, capture_output=True,
+                                  stdin=subprocess.DEVNULL, timeout=60)
+            said = "%s %s" % (variables, args[0])
+            checks.that(done.returncode == status, "%s: status %d, not %d" % (said, done.returncode, status))
+            lines = done.stderr.split(b"\n")
+            checks.that(lines[-1] == b"", "%s: stderr does not end a line: %r" % (said, lines[-1]))
+            if args[0] != "--scores":
+                checks.that(len(lines) > 10, "%s: no line for the settings file's noise: %r" % (said, done.stderr))
+            for line in lines[:-1] + done.stdout.split(b"\n"):
+                try:
+                    text = line.decode("utf-8")
+                except UnicodeDecodeError as e:
+                    checks.that(False, "%s: a line that is not UTF-8 (%s): %r" % (said, e, line))
+                    continue
+                controls = [c for c in text if ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0]
+                checks.that(not controls, "%s: controls %r in %r" % (said, controls, text))
+            if named:
+                checks.that(any(named in line for line in done.stderr.decode("utf-8", "replace").split("\n")),
+                            "%s: no line names the file as %r: %r" % (said, named, done.stderr[-300:]))
+
+
 def scores(root, checks):
     for variables, said in (({"LANG": "fi_FI.UTF-8"}, "Tulostaulukossa ei ole viel\u00e4 pelej\u00e4 (%s).\n"),
                             ({"LANG": "en_US.UTF-8"}, "No games in the score table yet (%s).\n"),
@@ -160,7 +208,7 @@ def no_catalogues(root, checks):
                     "a line without catalogues under %s: %r" % (variables, err))
 
 
-CASES = {"help": help, "stderr_line": stderr_line, "scores": scores, "timedemo": timedemo,
+CASES = {"help": help, "stderr_line": stderr_line, "echoed_bytes": echoed_bytes, "scores": scores, "timedemo": timedemo,
          "title": title, "no_catalogues": no_catalogues}
 
 if __name__ == "__main__":

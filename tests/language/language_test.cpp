@@ -178,5 +178,35 @@ TEST_F(Language, CataloguesAreFoundWhereAnInstallPutsThemAndMissedWhereThereAreN
   }
 }
 
+// What a message echoes from outside: letters in any script as they are, every byte that a terminal
+// could act on or that is not UTF-8 as \xHH, so that the message is UTF-8 with no control in it.
+TEST(Printable, EscapesControlsAndBytesThatAreNotUtf8AndNothingElse) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"plain.conf", "plain.conf"},
+      {"L\u00e4mp\u00f6 \u2013 \u6e29\u5ea6 \U0001F9D6",
+       "L\u00e4mp\u00f6 \u2013 \u6e29\u5ea6 \U0001F9D6"},
+      // C0, DEL, and C1 written as UTF-8 (U+009B is a terminal's CSI); U+00A0 is no control.
+      {"a\tb\nc\x1b[2J\x7f", "a\\x09b\\x0ac\\x1b[2J\\x7f"},
+      {"\xc2\x9b"
+       "2J\xc2\x85|\xc2\xa0",
+       "\\xc2\\x9b2J\\xc2\\x85|\u00a0"},
+      // The escape's own backslash, so that an escaped byte and the text "\x41" differ.
+      {"\\x41", "\\x5cx41"},
+      // Bytes that begin nothing, a sequence cut short or at the end, overlong forms, surrogates
+      // and beyond U+10FFFF: each byte alone, and what follows is read afresh.
+      {"\x80\xbf\xfe\xff", "\\x80\\xbf\\xfe\\xff"},
+      {"\xc3(\xe2\x82x\xc3", "\\xc3(\\xe2\\x82x\\xc3"},
+      {"\xc0\xaf\xe0\x80\xaf\xf0\x80\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf\\xf0\\x80\\x80\\xaf"},
+      {"\xed\xa0\x80\xed\x9f\xbf", "\\xed\\xa0\\x80\ud7ff"},
+      {"\xf4\x90\x80\x80\xf4\x8f\xbf\xbf", "\\xf4\\x90\\x80\\x80\U0010FFFF"},
+      {"\xc3\xe4", "\\xc3\\xe4"},
+  };
+  for (const auto& [text, shown] : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_EQ(Printable(text), shown);
+  }
+}
+
 }  // namespace
 }  // namespace kv::language
