@@ -157,35 +157,71 @@ def timedemo(root, checks):
         xvfb.stop(server)
 
 
+def alone(root):
+    """A copy of the game with its pictures and sounds but no catalogues: no locale/ beside it and
+    no share/locale above it."""
+    folder = os.path.join(root, "alone")
+    if not os.path.isdir(folder):
+        os.makedirs(folder)
+        shutil.copy2(GAME, folder)
+        for data in ("pics", "sounds", "icon"):
+            shutil.copytree(os.path.join(os.path.dirname(GAME), data), os.path.join(folder, data))
+    return os.path.join(folder, os.path.basename(GAME))
+
+
+def titles_of(env, pid):
+    """The titles of the process's windows, WM_NAME and _NET_WM_NAME as xprop shows them."""
+    found = subprocess.run(["xdotool", "search", "--pid", str(pid)], env=env,
+                           capture_output=True, text=True).stdout.split()
+    # Read in a UTF-8 locale of its own, so that xprop shows the letters as they are.
+    return "".join(subprocess.run(["xprop", "-id", w, "WM_NAME", "_NET_WM_NAME"], env=dict(env, LC_ALL="C.UTF-8"),
+                                  capture_output=True).stdout.decode("utf-8", "replace") for w in found)
+
+
 def title(root, checks):
-    # A title beyond ASCII reaches the window system as its own UTF-8 bytes under every locale:
-    # the C locale's character type cannot carry its dash or its ä.
+    # The titles beyond the plain name, in each language: the pause's, a loss's, a replay's and the
+    # sound's; each reaches the window system as its own UTF-8 bytes under every locale, since the
+    # C locale's character type cannot carry the dash or the ä. Without its catalogues the game
+    # speaks its own Finnish.
+    paused_fi = "Kiuvola 2004 \u2013 tauko (P)"
+    cold = os.path.join(SOURCE, "tests", "demos", "cold.kvdemo")
+    runs = (({"LC_ALL": "C"}, ["--paused"], None, [paused_fi]),
+            ({"LANG": "fi_FI.UTF-8"}, ["--paused"], None, [paused_fi]),
+            ({}, ["--paused"], None, [paused_fi]),
+            ({"LANG": "en_US.UTF-8"}, ["--paused", "--mute"], None, ["Kiuvola 2004 \u2013 paused (P) (sound off)"]),
+            # Untouched, the game is lost to the cold with no points, below the table's best.
+            ({"LANG": "en_US.UTF-8"}, [], None, ["Kiuvola 2004 \u2013 game over: 0 points, best 152 (F2: new game)"]),
+            ({"LANG": "en_US.UTF-8"}, ["--play", cold, "--speed", "50"], None,
+             ["Kiuvola 2004 \u2013 replay", "Kiuvola 2004 \u2013 replay ended"]),
+            ({"LANG": "en_US.UTF-8"}, ["--paused", "--mute"], alone(root), [paused_fi + " (\u00e4\u00e4net pois)"]))
     server, display = xvfb.start()
     try:
-        for variables in ({"LC_ALL": "C"}, {"LANG": "fi_FI.UTF-8"}, {}):
+        for variables, args, game_file, wanted in runs:
+            data = os.path.join(root, "data", "kiuvola2004")
+            shutil.rmtree(data, ignore_errors=True)
+            os.makedirs(data)
+            with open(os.path.join(data, "scores.tsv"), "w") as f:
+                f.write("# kiuvola2004 scores 1\n152\t3\t4000\t100\t2026-12-18T21:30:05Z\t-\n")
             env = {k: v for k, v in os.environ.items() if k not in LANGUAGE_VARIABLES}
             env.update(variables, DISPLAY=display, SDL_AUDIODRIVER="dummy",
                        XDG_DATA_HOME=os.path.join(root, "data"), XDG_CONFIG_HOME=os.path.join(root, "config"))
-            game = subprocess.Popen([GAME, "--paused", "--no-config"], env=env, cwd=root, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            game = subprocess.Popen([game_file or GAME, "--no-config", *args], env=env, cwd=root,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             try:
-                names = ""
-                deadline = time.monotonic() + 15
-                while time.monotonic() < deadline and game.poll() is None:
-                    found = subprocess.run(["xdotool", "search", "--pid", str(game.pid)], env=env,
-                                           capture_output=True, text=True).stdout.split()
-                    # Read in a UTF-8 locale of its own, so that xprop shows the letters as they are.
-                    names = "".join(subprocess.run(["xprop", "-id", w, "WM_NAME", "_NET_WM_NAME"],
-                                                   env=dict(env, LC_ALL="C.UTF-8"),
-                                                   capture_output=True).stdout.decode("utf-8", "replace")
-                                    for w in found)
-                    if "tauko" in names:
-                        break
-                    time.sleep(0.1)
-                paused = "Kiuvola 2004 \u2013 tauko (P)"
-                checks.that('_NET_WM_NAME(UTF8_STRING) = "%s"' % paused in names and
-                            'WM_NAME(UTF8_STRING) = "%s"' % paused in names,
-                            "the paused title under %s: %r" % (variables, names))
+                seen = []
+                for want in wanted:
+                    names = ""
+                    deadline = time.monotonic() + 20
+                    while time.monotonic() < deadline and game.poll() is None:
+                        names = titles_of(env, game.pid)
+                        if '_NET_WM_NAME(UTF8_STRING) = "%s"' % want in names:
+                            break
+                        time.sleep(0.05)
+                    checks.that('_NET_WM_NAME(UTF8_STRING) = "%s"' % want in names and
+                                'WM_NAME(UTF8_STRING) = "%s"' % want in names,
+                                "under %s, %s%s: after %s no title %r: %r"
+                                % (variables, "the copy without catalogues " if game_file else "", args, seen, want, names))
+                    seen.append(want)
             finally:
                 game.kill()
                 game.wait()
@@ -194,11 +230,7 @@ def title(root, checks):
 
 
 def no_catalogues(root, checks):
-    # The game alone in a folder: no locale/ beside it and no share/locale above it.
-    alone = os.path.join(root, "alone")
-    os.makedirs(alone)
-    shutil.copy2(GAME, alone)
-    game = os.path.join(alone, os.path.basename(GAME))
+    game = alone(root)
     english = english_help()
     for variables in ({"LANG": "fi_FI.UTF-8"}, {"LANG": "en_US.UTF-8", "LANGUAGE": "fi"}):
         status, out, err = run(root, "--help", game=game, **variables)
