@@ -168,14 +168,15 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
     SDL_ClearError();
   }
   if (!shown.window) create(0);
-  if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
+  if (!shown.window) Fatal(Format(CommandText("Cannot create the window: %s"), SDL_GetError()));
   if (wayland && !SdlSurfaceAsked() && !FollowWayland(shown.window.get())) {
-    Note("the compositor shares no memory (wl_shm): frames go through SDL's window surface");
+    Note(CommandText(
+        "the compositor shares no memory (wl_shm): frames go through SDL's window surface"));
     // SDL's surface needs the plain window, which SDL draws in through OpenGL.
     if ((SDL_GetWindowFlags(shown.window.get()) & SDL_WINDOW_VULKAN) != 0) {
       shown.window.reset();
       create(0);
-      if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
+      if (!shown.window) Fatal(Format(CommandText("Cannot create the window: %s"), SDL_GetError()));
     }
   }
   shown.id = SDL_GetWindowID(shown.window.get());

@@ -65,19 +65,21 @@ def help(root, checks):
 
 
 def stderr_line(root, checks):
-    # A bad option, and a settings file's bad line, each one line.
+    # A bad option, a settings file's bad line and a run-time failure, each one line.
     os.makedirs(os.path.join(root, "config", "kiuvola2004"))
     with open(os.path.join(root, "config", "kiuvola2004", "kiuvola2004.conf"), "w") as f:
         f.write("mute=maybe\n")
     settings = os.path.join(root, "config", "kiuvola2004", "kiuvola2004.conf")
-    for variables, option, setting in (
+    for variables, option, setting, no_display in (
             ({"LANG": "fi_FI.UTF-8"},
              "kiuvola2004: valitsimen '--scale' arvon pit\u00e4\u00e4 olla v\u00e4lilt\u00e4 1\u20134, "
              "ei '9'; kokeile 'kiuvola2004 --help'\n",
-             "kiuvola2004: %s:1: 'mute' vaatii arvon true tai false, ei 'maybe'\n" % settings),
+             "kiuvola2004: %s:1: 'mute' vaatii arvon true tai false, ei 'maybe'\n" % settings,
+             "kiuvola2004: ei n\u00e4ytt\u00f6\u00e4: DISPLAY- eik\u00e4 WAYLAND_DISPLAY-muuttujaa ole asetettu\n"),
             ({"LANG": "en_US.UTF-8"},
              "kiuvola2004: option '--scale' must be from 1 to 4, not '9'; try 'kiuvola2004 --help'\n",
-             "kiuvola2004: %s:1: 'mute' wants true or false, not 'maybe'\n" % settings)):
+             "kiuvola2004: %s:1: 'mute' wants true or false, not 'maybe'\n" % settings,
+             "kiuvola2004: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n")):
         status, out, err = run(root, "--scale=9", **variables)
         checks.that(status == 2 and out == "" and err == option,
                     "--scale=9 under %s: %s %r" % (variables, status, err))
@@ -85,6 +87,9 @@ def stderr_line(root, checks):
         status, out, err = run(root, "--play", os.path.join(root, "none.kvdemo"), **variables)
         checks.that(status == 2 and err.startswith(setting),
                     "the settings file's line under %s: %s %r" % (variables, status, err))
+        # A run-time failure's line: the game has nowhere to show its window.
+        status, out, err = run(root, "--no-config", DISPLAY="", WAYLAND_DISPLAY="", **variables)
+        checks.that(status == 1 and err == no_display, "no display under %s: %s %r" % (variables, status, err))
 
 
 def echoed_bytes(root, checks):
