@@ -147,6 +147,20 @@ def scores(root, checks):
         table = os.path.join(root, "data", "kiuvola2004", "scores.tsv")
         checks.that(status == 0 and out == said % table and err == "",
                     "--scores under %s: %s %r %r" % (variables, status, out, err))
+    # A table of one game, whose demo is gone.
+    os.makedirs(os.path.join(root, "data", "kiuvola2004"))
+    with open(os.path.join(root, "data", "kiuvola2004", "scores.tsv"), "w") as f:
+        f.write("# kiuvola2004 scores 1\n152\t3\t4000\t100\t2026-12-18T21:30:05Z\tgone.kvdemo\n")
+    demo = os.path.join(root, "data", "kiuvola2004", "demos", "gone.kvdemo")
+    for variables, said in (({"LANG": "fi_FI.UTF-8"},
+                             "Parhaat pelit nopeudella 100 %%: sija, pisteet, taso, p\u00e4\u00e4ttyi, nopeus, demo\n"
+                             " 1.    152 pistett\u00e4  taso 3    2026-12-18 21:30:05  nopeus 100 %%  %s (puuttuu)\n"),
+                            ({"LANG": "en_US.UTF-8"},
+                             "Best games at speed 100%%: place, points, level, ended, speed, demo\n"
+                             " 1.    152 points  level 3    2026-12-18 21:30:05  speed 100%%  %s (missing)\n")):
+        status, out, err = run(root, "--scores", TZ="UTC", **variables)
+        checks.that(status == 0 and out == said % demo and err == "",
+                    "--scores of a game under %s: %s %r %r" % (variables, status, out, err))
 
 
 def timedemo(root, checks):
