@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The built game's command line in the player's language: --help, a line on stderr and --scores
-in Finnish and in English, the timed replay's figures under a Finnish locale, a title beyond ASCII
-under the C locale, and a copy of the game without its catalogues, which speaks its source
-languages. Run with one case name; see CASES
-at the end."""
+"""The built game's command line in the player's language: --help, lines on stderr and --scores
+in Finnish and in English, what its lines echo escaped, the timed replay's figures under a Finnish
+locale, the window's titles in both languages (reaching the window system as UTF-8 under the C
+locale too), and a copy of the game without its catalogues, which speaks its source languages.
+Run with one case name; see CASES at the end."""
 
 import os
 import random
