@@ -111,13 +111,19 @@ def echoed_bytes(root, checks):
                "XDG_DATA_HOME": os.fsdecode(os.path.join(base, b"data"))}
     missing = os.fsdecode(os.path.join(base, b"none" + odd + b".kvdemo"))
     unwritable = os.fsdecode(os.path.join(base, b"no folder", b"run" + odd + b".kvdemo"))
+    # A demo damaged at its end: it is named as it plays up to there, before the game finds no
+    # display.
+    damaged = os.path.join(base, b"cut" + odd + b".kvdemo")
+    with open(os.path.join(SOURCE, "tests", "demos", "cold.kvdemo"), "rb") as source, open(damaged, "wb") as f:
+        f.write(source.read() + b"\xff\xff")
     shown_odd = "\\x1b]0;owned\\x07\\xff\\xc3(\\xc2\\x9bL\u00e4mp\u00f6"
     for variables in ({"LANG": "C"}, {"LANG": "en_US.UTF-8"}, {"LANG": "fi_FI.UTF-8"}):
         for args, status, named in ((["--play", missing], 2, "none%s.kvdemo: " % shown_odd),
                                     (["--record", unwritable], 2, "run%s.kvdemo: " % shown_odd),
+                                    (["--play", os.fsdecode(damaged)], 1, "cut%s.kvdemo: " % shown_odd),
                                     (["--scores"], 0, None)):
             env = {k: v for k, v in os.environ.items() if k not in LANGUAGE_VARIABLES}
-            env.update(folders, SDL_AUDIODRIVER="dummy", **variables)
+            env.update(folders, SDL_AUDIODRIVER="dummy", DISPLAY="", WAYLAND_DISPLAY="", **variables)
             done = subprocess.run([GAME, *args], env=env, cwd=root, capture_output=True,
                                   stdin=subprocess.DEVNULL, timeout=60)
             said = "%s %s" % (variables, args[0])
