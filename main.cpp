@@ -16,7 +16,8 @@ namespace {
 
 // A file named on the command line that cannot be used: one line, and exit status 2.
 int BadFile(const std::string& path, const std::string& what) {
-  std::fprintf(stderr, "kiuvola2004: %s: %s\n", path.c_str(), what.c_str());
+  std::fprintf(stderr, "kiuvola2004: %s: %s\n", kv::language::Printable(path).c_str(),
+               what.c_str());
   return 2;
 }
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
       std::fprintf(
           stderr,
           kv::language::CommandText("kiuvola2004: %s: %s; it plays up to there (%zu ticks)\n"),
-          replay.c_str(), demo->cut().c_str(), demo->ticks());
+          kv::language::Printable(replay).c_str(), demo->cut().c_str(), demo->ticks());
     }
     if (kv::platform::StopSignal() != 0) return 128 + kv::platform::StopSignal();
     if (!o.speedGiven) o.speed = demo->header().speed;

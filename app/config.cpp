@@ -115,7 +115,8 @@ std::vector<std::string> ReadSettings(std::string_view text, std::string_view fi
                       options);
     }
     if (!applied) {
-      problems.push_back(std::string(file) + ":" + std::to_string(number) + ": " + applied.error());
+      problems.push_back(language::Printable(file) + ":" + std::to_string(number) + ": " +
+                         applied.error());
     }
   });
   return problems;

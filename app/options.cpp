@@ -96,14 +96,7 @@ CommandLine& Print(CommandLine& line, std::string_view text) {
 
 }  // namespace
 
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u == 0x7f) ? '?' : c;
-  }
-  return out + "'";
-}
+std::string Quoted(std::string_view text) { return "'" + language::Printable(text) + "'"; }
 
 Result<int> ReadWhole(std::string_view text, const Option& option, From from) {
   int number = 0;

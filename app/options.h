@@ -79,7 +79,8 @@ inline constexpr Option kOptions[] = {
     {.name = "timedemo", .kind = Kind::File, .file = &Options::timedemo},
 };
 
-// A text as it may be quoted in a one-line message: control characters become '?'.
+// A text as it may be quoted in a one-line message, in quotes: its control characters and its bytes
+// that are not valid UTF-8 as \xHH (language::Printable).
 std::string Quoted(std::string_view text);
 
 // Where an option's value was given: its messages name it as the command line's or the file's.

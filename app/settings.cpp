@@ -43,8 +43,8 @@ std::vector<std::string> LoadSettings(const std::string& path, Options& options)
                             : error == EFBIG
                                 ? std::string(CommandText("larger than a settings file"))
                                 : std::string(std::strerror(error));
-    return {Format(CommandText("%s: cannot be read (%s); the defaults are used"), path.c_str(),
-                   why.c_str())};
+    return {Format(CommandText("%s: cannot be read (%s); the defaults are used"),
+                   language::Printable(path).c_str(), why.c_str())};
   }
   return ReadSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                       path, options);
@@ -71,7 +71,7 @@ Result<std::string> StoreSetting(const std::string& path, std::string_view name,
     case platform::KeptRead::State::Link:
       return Fail(Format(CommandText("%s is a symbolic link; the game reads it but does not "
                                      "replace it"),
-                         path.c_str()));
+                         language::Printable(path).c_str()));
     case platform::KeptRead::State::TooLarge:
       // Not ours to overwrite: kept aside, and a new file holds the setting.
       if (const Result<std::string> aside = platform::SetAside(*folder, file); !aside)

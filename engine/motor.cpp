@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/frame.h"
+#include "language/language.h"
 #include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/sound.h"
@@ -21,13 +22,15 @@ std::array<std::string, kSoundSlots> SoundBank;  // full paths, empty where unre
 std::string PicturePath(const std::string& file) { return ProgramFolder() + "/pics/" + file; }
 
 std::size_t SpriteSlot(Int16 slot) {
-  if (slot < 0 || slot >= fGame::kSpriteSlots) Fatal("Subscript out of range");
+  if (slot < 0 || slot >= fGame::kSpriteSlots)
+    Fatal(language::CommandText("Subscript out of range"));
   return static_cast<std::size_t>(slot.Value());
 }
 
 std::size_t SoundSlot(Int16 slot) {
   // Unsigned, so a negative slot fails like one past the end.
-  if (static_cast<std::uint16_t>(slot.Value()) >= kSoundSlots) Fatal("Subscript out of range");
+  if (static_cast<std::uint16_t>(slot.Value()) >= kSoundSlots)
+    Fatal(language::CommandText("Subscript out of range"));
   return static_cast<std::size_t>(slot.Value());
 }
 
@@ -105,7 +108,7 @@ void DrawText(Int16 x, Int16 y, const std::string& text, const std::string& font
 }
 
 void SetPenWidth(Int16 width) {
-  if (width < 1) Fatal("Invalid property value");
+  if (width < 1) Fatal(language::CommandText("Invalid property value"));
   fGame::pBufferDrawing.penWidth = width.Value();
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kv::language {
 
@@ -46,5 +47,12 @@ constexpr const char* CommandMark(const char* english) { return english; }
 // printf into a string, for the patterns the lookups answer ("option %s takes no value"). The
 // compiler checks the arguments against the source text, and msgfmt each translation against it.
 [[gnu::format(printf, 1, 2)]] std::string Format(const char* pattern, ...);
+
+// A text from outside the program (a file's line or name, an argument, a variable) as a message
+// may show it on a terminal or a screen: valid UTF-8 as it is ("Lämpö"), but each byte of a
+// control character (C0, DEL and C1), of a backslash, and each byte that is not part of valid
+// UTF-8 as \xHH. The result is valid UTF-8 with no control character, and tells every odd byte
+// from the text's own "\x41".
+std::string Printable(std::string_view text);
 
 }  // namespace kv::language

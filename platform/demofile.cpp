@@ -91,7 +91,7 @@ void RecordingFailed(int error) {
   if (recordFailed) return;
   recordFailed = true;
   std::fprintf(stderr, CommandText("kiuvola2004: %s: the demo is incomplete: %s\n"),
-               recordPath.c_str(), std::strerror(error));
+               language::Printable(recordPath).c_str(), std::strerror(error));
   std::fflush(stderr);
 }
 

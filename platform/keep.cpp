@@ -22,6 +22,7 @@ namespace {
 
 using language::CommandText;
 using language::Format;
+using language::Printable;
 
 constexpr std::string_view kNewPrefix = ".kiuvola2004-";
 constexpr std::string_view kNewSuffix = ".new";
@@ -89,7 +90,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 // The folder's entries synced; some file systems sync no folders (EINVAL), which is no failure.
 std::string SyncFolder(const KeptFolder& folder) {
   if (calls.fsync(folder.fd()) == 0 || errno == EINVAL) return {};
-  return Reason(Format(CommandText("cannot sync %s"), folder.path().c_str()), errno);
+  return Reason(Format(CommandText("cannot sync %s"), Printable(folder.path()).c_str()), errno);
 }
 
 bool IsLink(const KeptFolder& folder, const std::string& name) {
@@ -108,7 +109,8 @@ Result<std::string> WriteNewFile(const KeptFolder& folder, std::string_view cont
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0)
-    return Fail(Reason(Format(CommandText("cannot write in %s"), folder.path().c_str()), errno));
+    return Fail(
+        Reason(Format(CommandText("cannot write in %s"), Printable(folder.path()).c_str()), errno));
   auto fail = [&](const std::string& what) {
     const int error = errno;
     Close(fd);
@@ -166,13 +168,13 @@ Result<void> MakeFolders(const std::string& folder) {
       continue;
     }
     if (errno == EEXIST) continue;
-    return Fail(Reason(Format(CommandText("cannot make %s"), part.c_str()), errno));
+    return Fail(Reason(Format(CommandText("cannot make %s"), Printable(part).c_str()), errno));
   }
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0)
-    return Fail(Reason(Format(CommandText("cannot make %s"), folder.c_str()), errno));
+    return Fail(Reason(Format(CommandText("cannot make %s"), Printable(folder).c_str()), errno));
   if (!S_ISDIR(info.st_mode))
-    return Fail(Reason(Format(CommandText("cannot make %s"), folder.c_str()), ENOTDIR));
+    return Fail(Reason(Format(CommandText("cannot make %s"), Printable(folder).c_str()), ENOTDIR));
   return Ok();
 }
 
@@ -196,30 +198,32 @@ Result<KeptFolder> KeptFolder::Open(const std::string& path) {
   folder.path_ = path;
   folder.fd_ = OpenAt(AT_FDCWD, path, O_RDONLY | O_DIRECTORY);
   if (folder.fd_ < 0)
-    return Fail(Reason(Format(CommandText("cannot open %s"), path.c_str()), errno));
+    return Fail(Reason(Format(CommandText("cannot open %s"), Printable(path).c_str()), errno));
   return folder;
 }
 
 Result<KeptFolder> KeptFolder::Inside(const std::string& name) const {
   KeptFolder folder;
-  folder.path_ = PathOf(name);
+  folder.path_ = path_ + "/" + name;
   if (mkdirat(fd_, name.c_str(), 0700) == 0) {
     fchmodat(fd_, name.c_str(), 0700, 0);
   } else if (errno != EEXIST) {
-    return Fail(Reason(Format(CommandText("cannot make %s"), folder.path_.c_str()), errno));
+    return Fail(
+        Reason(Format(CommandText("cannot make %s"), Printable(folder.path_).c_str()), errno));
   }
   folder.fd_ = OpenAt(fd_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (folder.fd_ < 0) {
     if (errno == ELOOP || IsLink(*this, name))
       return Fail(Format(CommandText("%s is a symbolic link; the game keeps nothing through it"),
-                         folder.path_.c_str()));
-    return Fail(Reason(Format(CommandText("cannot open %s"), folder.path_.c_str()), errno));
+                         Printable(folder.path_).c_str()));
+    return Fail(
+        Reason(Format(CommandText("cannot open %s"), Printable(folder.path_).c_str()), errno));
   }
   return folder;
 }
 
 std::string KeptFolder::PathOf(std::string_view name) const {
-  return path_ + "/" + std::string(name);
+  return Printable(path_ + "/" + std::string(name));
 }
 
 KeptLock::KeptLock(KeptLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

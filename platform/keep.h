@@ -68,7 +68,8 @@ class KeptFolder {
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
-  // The name as the player would write it, for messages.
+  // The name as the player would write it, for messages: language::Printable, so that odd bytes
+  // in it are escaped.
   std::string PathOf(std::string_view name) const;
 
  private:

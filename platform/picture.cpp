@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "language/language.h"
 #include "platform/file.h"
 #include "platform/handles.h"
 #include "platform/system.h"
@@ -201,9 +202,12 @@ Picture LoadPicture(const std::string& path) {
   static std::vector<unsigned char> bytes;  // kept between loads, so reading allocates nothing
 
   const int error = ReadWholeFile(path, kMaxFileBytes, bytes);
-  if (error == ENOENT) Fatal("File not found: " + path);
+  if (error == ENOENT)
+    Fatal(language::Format(language::CommandText("File not found: %s"),
+                           language::Printable(path).c_str()));
   if (error != 0 && error != EFBIG) {
-    Fatal("Cannot read file: " + path + " (" + std::strerror(error) + ")");
+    Fatal(language::Format(language::CommandText("Cannot read file: %s (%s)"),
+                           language::Printable(path).c_str(), std::strerror(error)));
   }
   if (error == 0) {
     Decoded& last = decoded[path];
@@ -215,7 +219,8 @@ Picture LoadPicture(const std::string& path) {
     }
     decoded.erase(path);
   }
-  Fatal("Invalid picture: " + path);
+  Fatal(language::Format(language::CommandText("Invalid picture: %s"),
+                         language::Printable(path).c_str()));
 }
 
 }  // namespace kv::platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "language/language.h"
 #include "platform/buffers.h"
 #include "platform/fit.h"
 #include "platform/system.h"
@@ -178,10 +179,12 @@ void ShowFrame(const Image& client, const Image& content, const Rect& at,
     // SDL 2.26 gives no reason where its driver has no surface of the kind it was told to use.
     const std::string why = SDL_GetError();
     const char* driver = SDL_GetCurrentVideoDriver();
-    Fatal("Cannot draw in the window: " +
-          (why.empty() ? std::string("the ") + (driver != nullptr ? driver : "video") +
-                             " driver gives it no surface"
-                       : why));
+    Fatal(why.empty() ? language::Format(
+                            language::CommandText(
+                                "Cannot draw in the window: the %s driver gives it no surface"),
+                            driver != nullptr ? driver : "video")
+                      : language::Format(language::CommandText("Cannot draw in the window: %s"),
+                                         why.c_str()));
   }
   const bool whole =
       fresh || (wayland ? shown.surfaceFilled == nullptr : surface != shown.surfaceFilled);

@@ -46,7 +46,7 @@ std::string FindProgramFolder() {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (!folder.empty()) return folder == "/" ? std::string() : folder;
   }
-  Fatal("Cannot find the program's folder");
+  Fatal(language::CommandText("Cannot find the program's folder"));
 }
 
 // Every failure ends here. A failure while reporting one (from the message box, or from SDL
@@ -67,7 +67,8 @@ std::string FindProgramFolder() {
   std::fflush(stderr);
 
   if (onScreen && DisplayOpen()) {
-    const std::string text = "Run-time error:\n\n" + std::string(error);
+    const std::string text =
+        language::CommandText("Run-time error:") + std::string("\n\n") + std::string(error);
     // SDL's box needs the X server's core fonts, which many desktops no longer have.
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, reportTitle.c_str(), text.c_str(),
                                  GameWindowHandle()) != 0) {
@@ -79,7 +80,7 @@ std::string FindProgramFolder() {
 }
 
 void OnTerminate() {
-  std::string what = "Unexpected error";
+  std::string what = language::CommandText("Unexpected error");
   if (const std::exception_ptr failure = std::current_exception()) {
     try {
       std::rethrow_exception(failure);
@@ -88,12 +89,14 @@ void OnTerminate() {
     } catch (...) {
     }
   }
-  End("run-time error", what, true);
+  End(language::CommandText("run-time error"), what, true);
 }
 
 }  // namespace
 
-[[noreturn]] void Fatal(std::string_view error) { End("run-time error", error, true); }
+[[noreturn]] void Fatal(std::string_view error) {
+  End(language::CommandText("run-time error"), error, true);
+}
 
 void SetProgramNames(std::string_view program, std::string_view title) {
   programName = program;

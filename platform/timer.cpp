@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "language/language.h"
 #include "platform/system.h"
 
 namespace kv::platform {
@@ -29,7 +30,8 @@ struct Clock {
 Clock clock;
 
 Timer& TimerAt(TimerId id) {
-  if (id < 0 || static_cast<std::size_t>(id) >= timers.size()) Fatal("Invalid timer");
+  if (id < 0 || static_cast<std::size_t>(id) >= timers.size())
+    Fatal(language::CommandText("Invalid timer"));
   return timers[static_cast<std::size_t>(id)];
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "language/language.h"
 #include "platform/buffers.h"
 #include "platform/system.h"
 #include "platform/window_state.h"
@@ -224,8 +225,10 @@ SDL_Surface* WaylandFrameSurface(SDL_Window* window, const std::vector<Rect>& ch
   if (book.width != width || book.height != height || ring.empty()) {
     RetireRing();
     if (!MakeRing(width, height)) {
-      Fatal(std::string("Cannot draw in the window: no shared memory for a frame of ") +
-            std::to_string(width) + " x " + std::to_string(height) + ": " + std::strerror(errno));
+      Fatal(language::Format(
+          language::CommandText("Cannot draw in the window: no shared memory for a frame of %d x "
+                                "%d: %s"),
+          width, height, std::strerror(errno)));
     }
   }
   const int newest = book.newest;

@@ -18,6 +18,7 @@ namespace {
 
 using language::CommandText;
 using language::Format;
+using language::Printable;
 
 // The drivers that open no screen. A game on one of them would run unseen, so they are taken only
 // when asked for by name.
@@ -53,8 +54,9 @@ void StartVideo(const char* appId) {
   const std::string socket = wayland != nullptr ? WaylandSocket(wayland) : std::string();
   const std::string waylandName =
       wayland == nullptr ? std::string()
-      : socket.empty()   ? Format(CommandText("%s: XDG_RUNTIME_DIR is not set"), wayland)
-                         : socket;
+      : socket.empty()
+          ? Format(CommandText("%s: XDG_RUNTIME_DIR is not set"), Printable(wayland).c_str())
+          : Printable(socket);
   if (asked == nullptr) {
     if (x11 == nullptr && wayland == nullptr)
       NoDisplay(CommandText("neither DISPLAY nor WAYLAND_DISPLAY is set"));
@@ -76,13 +78,14 @@ void StartVideo(const char* appId) {
     if (IsDriver(asked, "wayland") && wayland != nullptr) {
       NoDisplay(Format(CommandText("cannot open Wayland display %s"), waylandName.c_str()));
     }
-    NoDisplay(Format(CommandText("cannot start the video driver %s"), asked));
+    NoDisplay(Format(CommandText("cannot start the video driver %s"), Printable(asked).c_str()));
   }
   if (x11 != nullptr && wayland != nullptr && !socket.empty()) {
-    NoDisplay(
-        Format(CommandText("cannot open display %s nor Wayland display %s"), x11, socket.c_str()));
+    NoDisplay(Format(CommandText("cannot open display %s nor Wayland display %s"),
+                     Printable(x11).c_str(), Printable(socket).c_str()));
   }
-  if (x11 != nullptr) NoDisplay(Format(CommandText("cannot open display %s"), x11));
+  if (x11 != nullptr)
+    NoDisplay(Format(CommandText("cannot open display %s"), Printable(x11).c_str()));
   NoDisplay(Format(CommandText("cannot open Wayland display %s"), waylandName.c_str()));
 }
 
@@ -165,14 +168,15 @@ MadeWindow CreateGameWindow(const NewWindow& wanted) {
     SDL_ClearError();
   }
   if (!shown.window) create(0);
-  if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
+  if (!shown.window) Fatal(Format(CommandText("Cannot create the window: %s"), SDL_GetError()));
   if (wayland && !SdlSurfaceAsked() && !FollowWayland(shown.window.get())) {
-    Note("the compositor shares no memory (wl_shm): frames go through SDL's window surface");
+    Note(CommandText(
+        "the compositor shares no memory (wl_shm): frames go through SDL's window surface"));
     // SDL's surface needs the plain window, which SDL draws in through OpenGL.
     if ((SDL_GetWindowFlags(shown.window.get()) & SDL_WINDOW_VULKAN) != 0) {
       shown.window.reset();
       create(0);
-      if (!shown.window) Fatal(std::string("Cannot create the window: ") + SDL_GetError());
+      if (!shown.window) Fatal(Format(CommandText("Cannot create the window: %s"), SDL_GetError()));
     }
   }
   shown.id = SDL_GetWindowID(shown.window.get());

@@ -152,19 +152,4 @@ std::string IsoTime(std::time_t when) {
   return text;
 }
 
-std::string ShownName(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F && c != '\\') {
-      out += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
-      out += escaped;
-    }
-  }
-  return out;
-}
-
 }  // namespace kv::scores

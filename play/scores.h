@@ -42,9 +42,6 @@ std::vector<Game> Merge(std::vector<Game>& games, const Game& game, bool& kept);
 // The table's order within a speed: more points first, the earlier game first among equals.
 bool Better(const Game& a, const Game& b);
 
-// A name as it may be shown on a terminal: anything but printable ASCII as \xHH.
-std::string ShownName(std::string_view text);
-
 std::string IsoTime(std::time_t when);
 
 // What a loss made of the table.

@@ -239,7 +239,7 @@ int PrintTable(std::FILE* out, std::FILE* err) {
   const std::string table = path + "/" + kTable;
   const auto none = [&] {
     std::fprintf(out, CommandText("No games in the score table yet (%s).\n"),
-                 ShownName(table).c_str());
+                 language::Printable(table).c_str());
     return std::fflush(out) == 0 ? 0 : 1;
   };
   struct stat there {};
@@ -286,7 +286,7 @@ int PrintTable(std::FILE* out, std::FILE* err) {
       const bool there = demosFd >= 0 &&
                          fstatat(demosFd, g.demo.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                          S_ISREG(info.st_mode);
-      demo = ShownName(path + "/" + kDemos + "/" + g.demo);
+      demo = language::Printable(path + "/" + kDemos + "/" + g.demo);
       if (!there) demo = Format(CommandText("%s (missing)"), demo.c_str());
     }
     std::fprintf(out, CommandText("%2d. %6d points  level %-3d  %s  speed %3d%%  %s\n"), place,

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "language/language.h"
 #include "platform/input.h"
 #include "platform/system.h"
 #include "platform/video.h"
@@ -78,8 +79,8 @@ void Open() {
                                                      .wholeOnly = look.integerScale});
   if (made.scale < look.scale) {
     std::fprintf(stderr,
-                 "%s: a window at scale %d does not fit the screen's work area of %d x %d; "
-                 "it opens at scale %d\n",
+                 language::CommandText("%s: a window at scale %d does not fit the screen's work "
+                                       "area of %d x %d; it opens at scale %d\n"),
                  look.program, look.scale, made.areaWidth, made.areaHeight, made.scale);
   }
   if (title != look.title) SetWindowTitle(title.c_str());  // one given before the window opened

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,7 +70,13 @@ TEST(SettingsFile, LinesGiveTheirSettingsAndBadOnesAreNamedAndSkipped) {
       {"fullscreen\nspeed 50 # =20\n=50\n\x1b[31m=1\n",
        With(1, 100),
        {"f.conf:1: not name=value: 'fullscreen'", "f.conf:2: not name=value: 'speed 50'",
-        "f.conf:3: no name before '='", "f.conf:4: unknown setting '?[31m'"}},
+        "f.conf:3: no name before '='", "f.conf:4: unknown setting '\\x1b[31m'"}},
+      // What a line echoes has its control characters and its bytes that are not UTF-8 escaped.
+      {"mute=\xc3\x28\x9b"
+       "2J\nL\xc3\xa4mp\xc3\xb6\x7f=1\n",
+       With(1, 100),
+       {"f.conf:1: 'mute' wants true or false, not '\\xc3(\\x9b2J'",
+        "f.conf:2: unknown setting 'L\u00e4mp\u00f6\\x7f'"}},
   };
   for (const Read& c : cases) {
     SCOPED_TRACE("text: " + c.text);
@@ -77,6 +88,88 @@ TEST(SettingsFile, LinesGiveTheirSettingsAndBadOnesAreNamedAndSkipped) {
     EXPECT_EQ(options.mute, c.expected.mute);
     EXPECT_EQ(options.pauseUnfocused, c.expected.pauseUnfocused);
     EXPECT_FALSE(options.paused);
+  }
+}
+
+TEST(SettingsFile, TheFilesNameIsEscapedInItsLinesAsTheirText) {
+  Options options;
+  EXPECT_EQ(ReadSettings("volume=1\n", "/home/\x1b]0;x\x07/k\u00e4\xff.conf", options),
+            std::vector<std::string>{
+                "/home/\\x1b]0;x\\x07/k\u00e4\\xff.conf:1: unknown setting 'volume'"});
+}
+
+// A manual page's source as plain words: the font macros' arguments run on as the text they set
+// (.BR's joined without spaces), the roff's escaped hyphens as hyphens, every line one space.
+std::string PlainText(const std::string& file) {
+  std::ifstream in(file);
+  EXPECT_TRUE(in) << file;
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch macro;
+    if (std::regex_match(line, macro, std::regex(R"(\.(B|I|BR|IR|RB|RI|BI|IB) (.*))"))) {
+      std::string words = macro[2];
+      words.erase(std::remove(words.begin(), words.end(), '"'), words.end());
+      if (macro[1].length() == 2)
+        words.erase(std::remove(words.begin(), words.end(), ' '), words.end());
+      line = words;
+    } else if (line.starts_with(".")) {
+      continue;
+    }
+    text += std::regex_replace(line, std::regex(R"(\\-)"), "-") + " ";
+  }
+  return text;
+}
+
+// "true, yes, on or 1": the words of a list.
+std::vector<std::string> ListedWords(const std::string& list, const std::string& lastJoin) {
+  std::vector<std::string> words;
+  const std::regex separator(", | " + lastJoin + " ");
+  for (std::sregex_token_iterator it(list.begin(), list.end(), separator, -1), end; it != end; ++it)
+    words.push_back(*it);
+  return words;
+}
+
+// Each manual page names the spellings of a switch that the settings file takes, each meaning
+// what the page says, and the file takes no spelling that the pages do not name.
+TEST(SettingsFile, TheManualPagesNameEverySpellingOfASwitch) {
+  struct Page {
+    const char* file;
+    const char* sentence;  // the list of the spellings for on, and that for off
+    const char* lastJoin;
+  };
+  const Page pages[] = {
+      {"docs/kiuvola2004.6", R"(\(each on with (.+?),? and off with (.+?)\))", "or"},
+      {"docs/kiuvola2004.fi.6",
+       "\\(kukin p\u00e4\u00e4lle arvolla (.+?),? ja pois arvolla (.+?)\\)", "tai"},
+  };
+  // Spellings a player might try besides: the file refuses each that a page does not name.
+  const char* const tried[] = {
+      "true",    "yes",      "on", "1",  "false", "no",         "off", "0",      "TRUE",
+      "True",    "Yes",      "ON", "y",  "n",     "t",          "f",   "enable", "enabled",
+      "disable", "disabled", "2",  "-1", "01",    "kyll\u00e4", "ei"};
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.file);
+    const std::string text = PlainText(std::string(KIUVOLA_SOURCE_DIR) + "/" + page.file);
+    std::smatch lists;
+    ASSERT_TRUE(std::regex_search(text, lists, std::regex(page.sentence))) << text;
+    std::set<std::string> named;
+    for (const bool on : {true, false}) {
+      const std::vector<std::string> words = ListedWords(lists[on ? 1 : 2], page.lastJoin);
+      EXPECT_GE(words.size(), 2u);
+      for (const std::string& word : words) {
+        SCOPED_TRACE(word);
+        named.insert(word);
+        Options options = With(1, 100, false, !on);
+        EXPECT_TRUE(ReadSettings("mute=" + word + "\n", "f.conf", options).empty());
+        EXPECT_EQ(options.mute, on);
+      }
+    }
+    for (const char* word : tried) {
+      if (named.contains(word)) continue;
+      SCOPED_TRACE(word);
+      Options options;
+      EXPECT_EQ(ReadSettings(std::string("mute=") + word + "\n", "f.conf", options).size(), 1u);
+    }
   }
 }
 

@@ -163,8 +163,11 @@ TEST(CommandLine, RefusedListsExitWithStatus2AndOneLineNamingTheFault) {
       {{"-H"}, "unknown option '-H'"},
       // A fault before --help decides; the message stays on one line whatever the argument holds.
       {{"--foo", "--help"}, "unknown option '--foo'"},
-      {{"--scale", "2\n3"}, "option '--scale' wants a whole number, not '2?3'"},
-      {{"a\tb\x1b"}, "unexpected argument 'a?b?'"},
+      // Its control characters and its bytes that are not UTF-8 as \xHH; its letters as they are.
+      {{"--scale", "2\n3"}, "option '--scale' wants a whole number, not '2\\x0a3'"},
+      {{"a\tb\x1b"}, "unexpected argument 'a\\x09b\\x1b'"},
+      {{"--speed=l\xc3\xa4mp\xc3\xb6\xff"},
+       "option '--speed' wants a whole number, not 'l\u00e4mp\u00f6\\xff'"},
       {{"--record"}, "option '--record' needs a file"},
       {{"--play="}, "option '--play' needs a file"},
       {{"--scores=1"}, "option '--scores' takes no value"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "language/texts.h"
+#include "play/status.h"
 
 namespace kv::language {
 namespace {
@@ -175,6 +177,106 @@ TEST_F(Language, CataloguesAreFoundWhereAnInstallPutsThemAndMissedWhereThereAreN
     Start(program.string());
     EXPECT_STREQ(GameText(texts::kPausedTitle), kPausedFi);
     EXPECT_STREQ(CommandText(kCommand), kCommand);
+  }
+}
+
+// What the window shows beyond the rules, drawn from one status: under an English locale in
+// English, with the catalogues missing in the game's own Finnish.
+TEST_F(Language, TheTitlesAndPanelsSpeakEnglishUnderAnEnglishLocaleAndFinnishWithoutCatalogues) {
+  using play::State;
+  using play::Status;
+  const auto Lost = [](std::int32_t total, std::optional<std::int32_t> best, bool record) {
+    return Status{.state = State::Lost, .total = total, .best = best, .record = record};
+  };
+  struct Titled {
+    Status status;
+    const char* english;
+    const char* finnish;
+  };
+  const Titled titles[] = {
+      {{.state = State::Playing}, "Kiuvola 2004", "Kiuvola 2004"},
+      {{.state = State::Paused}, kPausedEn, kPausedFi},
+      {{.state = State::Paused, .muted = true},
+       "Kiuvola 2004 \u2013 paused (P) (sound off)",
+       "Kiuvola 2004 \u2013 tauko (P) (\u00e4\u00e4net pois)"},
+      {Lost(84, 152, false), "Kiuvola 2004 \u2013 game over: 84 points, best 152 (F2: new game)",
+       "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 84 pistett\u00e4, paras 152 (F2: uusi peli)"},
+      {Lost(120, 120, true),
+       "Kiuvola 2004 \u2013 game over: 120 points, new record! (F2: new game)",
+       "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 120 pistett\u00e4, uusi enn\u00e4tys! (F2: "
+       "uusi "
+       "peli)"},
+      {{.state = State::Replaying}, "Kiuvola 2004 \u2013 replay", "Kiuvola 2004 \u2013 toisto"},
+      {{.state = State::ReplayEnded, .muted = true},
+       "Kiuvola 2004 \u2013 replay ended (sound off)",
+       "Kiuvola 2004 \u2013 toisto p\u00e4\u00e4ttyi (\u00e4\u00e4net pois)"},
+  };
+  // A panel's words: its heading, a key with what it does, and the line at its foot.
+  const auto Words = [](const Status& status) {
+    std::vector<std::string> words;
+    for (const fGame::PanelLine& line : play::PanelOf(status))
+      words.push_back(line.meaning.empty() ? line.text : line.text + ": " + line.meaning);
+    return words;
+  };
+  const auto Has = [](const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  const Status paused{.state = State::Paused};
+  const Status lost{.state = State::Lost,
+                    .total = 84,
+                    .best = 152,
+                    .cause = mGame::Loss::TooCold,
+                    .fullScreen = true};
+
+  const fs::path none = NewFolder();  // a program's folder with no catalogue near it
+  for (const bool english : {true, false}) {
+    SCOPED_TRACE(english ? "en_US.UTF-8 with the catalogues" : "en_US.UTF-8 without them");
+    setenv("LANG", "en_US.UTF-8", 1);
+    Start(english ? KIUVOLA_BUILD_DIR : none.string());
+    for (const Titled& t : titles)
+      EXPECT_EQ(play::TitleOf(t.status), english ? t.english : t.finnish);
+    const std::vector<std::string> pausedWords = Words(paused);
+    const std::vector<std::string> lostWords = Words(lost);
+    for (const char* word :
+         english
+             ? std::vector<const char*>{"Paused", "Space: throw water on the stove", "P: resume"}
+             : std::vector<const char*>{"Tauko", "V\u00e4lily\u00f6nti: l\u00f6yly\u00e4 kiukaalle",
+                                        "P: jatka"})
+      EXPECT_TRUE(Has(pausedWords, word)) << word;
+    for (const char* word :
+         english ? std::vector<const char*>{"Game over", "Too cold"}
+                 : std::vector<const char*>{"Peli p\u00e4\u00e4ttyi", "Liian kylm\u00e4"})
+      EXPECT_TRUE(Has(lostWords, word)) << word;
+  }
+}
+
+// What a message echoes from outside: letters in any script as they are, every byte that a terminal
+// could act on or that is not UTF-8 as \xHH, so that the message is UTF-8 with no control in it.
+TEST(Printable, EscapesControlsAndBytesThatAreNotUtf8AndNothingElse) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"plain.conf", "plain.conf"},
+      {"L\u00e4mp\u00f6 \u2013 \u6e29\u5ea6 \U0001F9D6",
+       "L\u00e4mp\u00f6 \u2013 \u6e29\u5ea6 \U0001F9D6"},
+      // C0, DEL, and C1 written as UTF-8 (U+009B is a terminal's CSI); U+00A0 is no control.
+      {"a\tb\nc\x1b[2J\x7f", "a\\x09b\\x0ac\\x1b[2J\\x7f"},
+      {"\xc2\x9b"
+       "2J\xc2\x85|\xc2\xa0",
+       "\\xc2\\x9b2J\\xc2\\x85|\u00a0"},
+      // The escape's own backslash, so that an escaped byte and the text "\x41" differ.
+      {"\\x41", "\\x5cx41"},
+      // Bytes that begin nothing, a sequence cut short or at the end, overlong forms, surrogates
+      // and beyond U+10FFFF: each byte alone, and what follows is read afresh.
+      {"\x80\xbf\xfe\xff", "\\x80\\xbf\\xfe\\xff"},
+      {"\xc3(\xe2\x82x\xc3", "\\xc3(\\xe2\\x82x\\xc3"},
+      {"\xc0\xaf\xe0\x80\xaf\xf0\x80\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf\\xf0\\x80\\x80\\xaf"},
+      {"\xed\xa0\x80\xed\x9f\xbf", "\\xed\\xa0\\x80\ud7ff"},
+      {"\xf4\x90\x80\x80\xf4\x8f\xbf\xbf", "\\xf4\\x90\\x80\\x80\U0010FFFF"},
+      {"\xc3\xe4", "\\xc3\\xe4"},
+  };
+  for (const auto& [text, shown] : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_EQ(Printable(text), shown);
   }
 }
 

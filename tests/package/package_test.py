@@ -11,6 +11,7 @@ import gzip
 import io
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -104,6 +105,21 @@ def gzip_text(path, checks, what):
                 "%s keeps a file name or time stamp (gzip -n)" % what)
     with gzip.open(path, "rt", encoding="utf-8") as f:
         return f.read()
+
+
+def desktop_groups(path):
+    """A desktop entry's groups: name -> {key: value}."""
+    groups = {}
+    group = None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("[") and line.endswith("]"):
+                group = groups.setdefault(line[1:-1], {})
+            elif "=" in line and not line.startswith("#") and group is not None:
+                key, value = line.split("=", 1)
+                group[key] = value
+    return groups
 
 
 # ---- the cases --------------------------------------------------------------------------------
@@ -242,16 +258,7 @@ def metadata(root, checks):
     # The desktop entry, the metainfo and the icons name one another alike.
     import xml.etree.ElementTree as ET
     component = ET.parse(metainfo).getroot()
-    groups = {}
-    group = None
-    with open(desktop, encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if line.startswith("[") and line.endswith("]"):
-                group = groups.setdefault(line[1:-1], {})
-            elif "=" in line and not line.startswith("#") and group is not None:
-                key, value = line.split("=", 1)
-                group[key] = value
+    groups = desktop_groups(desktop)
     entry = groups.get("Desktop Entry", {})
     checks.that(component.findtext("id") == APP_ID, "metainfo id %r" % component.findtext("id"))
     checks.that(component.findtext("launchable") == APP_ID + ".desktop", "metainfo launchable")
@@ -286,12 +293,12 @@ def metadata(root, checks):
                 % practice.get("Exec"))
     checks.that(set(groups) == {"Desktop Entry", "Desktop Action practice"}, "desktop groups %r" % sorted(groups))
     # Every text that a desktop shows, in Finnish as well as in English.
-    for group, keys in (("Desktop Entry", ("GenericName", "Comment", "Keywords")),
+    for group, keys in (("Desktop Entry", ("Name", "GenericName", "Comment", "Keywords")),
                         ("Desktop Action practice", ("Name",))):
         for key in keys:
             checks.that(groups.get(group, {}).get(key) and groups.get(group, {}).get(key + "[fi]"),
                         "the desktop entry's %s has no %s in both languages" % (group, key))
-    for element in ("summary", "description/p", "developer_name", "releases/release/description/p"):
+    for element in ("name", "summary", "description/p", "developer_name", "releases/release/description/p"):
         languages = {e.get("{http://www.w3.org/XML/1998/namespace}lang") for e in component.findall(element)}
         checks.that(languages == {None, "fi"}, "metainfo's %s in %s" % (element, languages))
 
@@ -386,7 +393,7 @@ CONVERT = "/usr/bin/convert"
 
 
 def unpacked(root, checks):
-    require("Xvfb", "xdotool", "import", CONVERT)
+    require("Xvfb", "xdotool", "xprop", "import", CONVERT)
     # A folder as a player may have: a space and letters beyond ASCII in its name.
     base = unpack(deb_file(), os.path.join(root, "Pelit ja äänet", "kiuvola"))
     games = os.path.join(base, "usr", "games")
@@ -486,6 +493,30 @@ def unpacked(root, checks):
         checks.that(status == 0, "Ctrl+Q ended the game with status %s" % status)
         stderr.seek(0)
         checks.that(stderr.read() == "", "the game wrote on stderr")
+
+        # Started as a desktop starts it, by the entry's Exec and its action's, through PATH: the
+        # game waits, paused, and its title says so in the player's language, from the installed
+        # catalogues.
+        groups = desktop_groups(os.path.join(base, "usr", "share", "applications", APP_ID + ".desktop"))
+        for group, language, paused in (("Desktop Entry", "en_US.UTF-8", "Kiuvola 2004 \u2013 paused (P)"),
+                                        ("Desktop Action practice", "fi_FI.UTF-8", "Kiuvola 2004 \u2013 tauko (P)")):
+            command = shlex.split(groups.get(group, {}).get("Exec", ""))
+            if not checks.that(command[:1] == [NAME], "%s's Exec starts %r" % (group, command[:1])):
+                continue
+            game = subprocess.Popen(command, env=dict(env, LANG=language, LC_ALL="", LANGUAGE=""), cwd=elsewhere,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    preexec_fn=_die_with_parent)
+            names = ""
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline and game.poll() is None and '"%s"' % paused not in names:
+                windows = run("xdotool", "search", "--pid", str(game.pid), env=env).stdout.split()
+                names = "".join(run("xprop", "-id", w, "_NET_WM_NAME", env=dict(env, LC_ALL="C.UTF-8")).stdout
+                                for w in windows)
+                time.sleep(0.1)
+            checks.that('_NET_WM_NAME(UTF8_STRING) = "%s"' % paused in names,
+                        "started by %s's Exec under %s, the title is %r, not %r" % (group, language, names, paused))
+            game.kill()
+            game.wait()
     finally:
         if game is not None and game.poll() is None:
             game.kill()
