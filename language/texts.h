@@ -71,6 +71,7 @@ inline constexpr Key kReplayKeys[] = {
 
 // What the key at the panel's foot does.
 inline constexpr const char* kPressToStart = GameMark("P: aloita");
+inline constexpr const char* kPressToStartPad = GameMark("P tai Start: aloita");
 inline constexpr const char* kPressToResume = GameMark("P: jatka");
 inline constexpr const char* kPressToResumePad = GameMark("P tai Start: jatka");
 // The pad's way out beside Ctrl+Q: Back and Start held together for a second.

@@ -25,21 +25,24 @@ int Count(const Panel& panel, Pixel colour) {
   return n;
 }
 
-void ExpectInsideTheDisplay(const Panel& panel) {
+void ExpectInsideTheDisplay(const Panel& panel, fGame::Place place = fGame::Place::Centre) {
   EXPECT_EQ(panel.image.width, panel.at.width);
   EXPECT_EQ(panel.image.height, panel.at.height);
   EXPECT_GE(panel.at.x, fGame::kShowEdge);
   EXPECT_GE(panel.at.y, fGame::kShowEdge);
   EXPECT_LE(panel.at.x + panel.at.width, fGame::kClientWidth - fGame::kShowEdge);
   EXPECT_LE(panel.at.y + panel.at.height, fGame::kClientHeight - fGame::kShowEdge);
-  // Centred, to the pixel.
+  // Centred, to the pixel: on the display, or in the room above the rules' bottom band.
   EXPECT_LE(std::abs(2 * panel.at.x + panel.at.width - fGame::kClientWidth), 1);
-  EXPECT_LE(std::abs(2 * panel.at.y + panel.at.height - fGame::kClientHeight), 1);
+  const int room = place == fGame::Place::Centre ? fGame::kClientHeight : fGame::kBandTop;
+  EXPECT_LE(std::abs(2 * panel.at.y + panel.at.height - room), 1);
 }
 
 constexpr Pixel kWhite = 0xFFFFFF;  // the keys' letters
 
-Panel Drawn(const Status& status) { return fGame::DrawPanel(play::PanelOf(status)); }
+Panel Drawn(const Status& status) {
+  return fGame::DrawPanel(play::PanelOf(status), play::PlaceOf(status));
+}
 
 TEST(Panel, ThePauseListsItsKeysAndSaysWhenTheSoundIsOff) {
   const Panel pause = Drawn({.state = State::Paused});
@@ -58,16 +61,25 @@ TEST(Panel, EveryLossTellsItsOwnCause) {
   for (Loss cause : {Loss::TooHot, Loss::TooCold, Loss::WaterOut}) {
     const Status lost{.state = State::Lost, .cause = cause, .fullScreen = true};
     const Panel panel = Drawn(lost);
-    ExpectInsideTheDisplay(panel);
+    ExpectInsideTheDisplay(panel, fGame::Place::AboveBand);
     EXPECT_GT(Count(panel, kWhite), 100) << "the cause was not drawn";
     const auto pixels = std::vector<Pixel>(panel.image.pixels.begin(), panel.image.pixels.end());
     EXPECT_TRUE(seen.insert(pixels).second) << "two causes drawn alike";
+    // The fullest (a record, the sound off) still ends above the band.
     Status muted = lost;
     muted.muted = true;
-    EXPECT_GT(Drawn(muted).at.height, panel.at.height);
-    // In a window the title says it all: no panel.
+    muted.bestKnown = true;
+    muted.best = 100000;
+    muted.record = true;
+    const Panel fullest = Drawn(muted);
+    EXPECT_GT(fullest.at.height, panel.at.height);
+    ExpectInsideTheDisplay(fullest, fGame::Place::AboveBand);
+    EXPECT_LE(fullest.at.y + fullest.at.height, fGame::kBandTop);
+    // In a window the same panel, unless the player keeps the bare picture.
     Status windowed = lost;
     windowed.fullScreen = false;
+    EXPECT_EQ(play::PanelOf(windowed), play::PanelOf(lost));
+    windowed.lossPanel = false;
     EXPECT_TRUE(play::PanelOf(windowed).empty());
   }
 }
