@@ -96,6 +96,7 @@ int LineWidth(const Line& line, int keyColumn, int figureColumn) {
 }
 
 constexpr int kFigureGap = 12;  // between the widest label and the figures
+constexpr int kBandGap = 8;     // between a panel placed above the band and the band
 
 // Where the figures begin: past the widest label.
 int FigureColumn(const std::vector<Line>& lines) {
@@ -111,9 +112,12 @@ int FigureColumn(const std::vector<Line>& lines) {
 // The panel's top-left on the display's image.
 Rect Placed(Place place, int width, int height) {
   const int x = (kClientWidth - width) / 2;
-  if (place == Place::Centre) return Rect{x, (kClientHeight - height) / 2, width, height};
-  // Centred in the room above the band; a panel too tall for it still begins inside the display.
-  return Rect{x, std::max(kShowEdge, (kBandTop - height) / 2), width, height};
+  const int centred = (kClientHeight - height) / 2;
+  if (place == Place::Centre) return Rect{x, centred, width, height};
+  // Centred where that clears the band, else lifted to end just above it; a panel too tall for
+  // the room still begins inside the display.
+  const int y = std::max(kShowEdge, std::min(centred, kBandTop - kBandGap - height));
+  return Rect{x, y, width, height};
 }
 
 // The lines on a dark panel with a light edge, placed on the display's 800 x 600: as wide as the

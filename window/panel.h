@@ -19,9 +19,9 @@ enum class LineStyle {
   Figure,   // a label on the left, its figure beside it in a column after the widest label
 };
 
-// Where a panel lies on the display's image: centred on it, or centred in the room above the
-// rules' bottom band (the gauge, its needle and "Lämpö", the bucket and "Pisteet"), so
-// that a lost game's last frame stays in view below it.
+// Where a panel lies on the display's image: centred on it, or centred and clear of the rules'
+// bottom band (the gauge, its needle and "Lämpö", the bucket and "Pisteet"), lifted above it
+// where it would reach it, so that a lost game's last frame stays in view below it.
 enum class Place { Centre, AboveBand };
 // Where the bottom band's pictures begin (the whisk's top, the gauge's just below).
 constexpr int kBandTop = 480;

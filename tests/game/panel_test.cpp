@@ -32,10 +32,12 @@ void ExpectInsideTheDisplay(const Panel& panel, fGame::Place place = fGame::Plac
   EXPECT_GE(panel.at.y, fGame::kShowEdge);
   EXPECT_LE(panel.at.x + panel.at.width, fGame::kClientWidth - fGame::kShowEdge);
   EXPECT_LE(panel.at.y + panel.at.height, fGame::kClientHeight - fGame::kShowEdge);
-  // Centred, to the pixel: on the display, or in the room above the rules' bottom band.
+  // Centred, to the pixel; one placed clear of the rules' bottom band ends above it.
   EXPECT_LE(std::abs(2 * panel.at.x + panel.at.width - fGame::kClientWidth), 1);
-  const int room = place == fGame::Place::Centre ? fGame::kClientHeight : fGame::kBandTop;
-  EXPECT_LE(std::abs(2 * panel.at.y + panel.at.height - room), 1);
+  EXPECT_LE(std::abs(2 * panel.at.y + panel.at.height - fGame::kClientHeight), 1);
+  if (place == fGame::Place::AboveBand) {
+    EXPECT_LE(panel.at.y + panel.at.height, fGame::kBandTop);
+  }
 }
 
 constexpr Pixel kWhite = 0xFFFFFF;  // the keys' letters
@@ -73,7 +75,7 @@ TEST(Panel, EveryLossTellsItsOwnCause) {
     muted.record = true;
     const Panel fullest = Drawn(muted);
     EXPECT_GT(fullest.at.height, panel.at.height);
-    ExpectInsideTheDisplay(fullest, fGame::Place::AboveBand);
+    EXPECT_GE(fullest.at.y, fGame::kShowEdge);
     EXPECT_LE(fullest.at.y + fullest.at.height, fGame::kBandTop);
     // In a window the same panel, unless the player keeps the bare picture.
     Status windowed = lost;
@@ -81,6 +83,26 @@ TEST(Panel, EveryLossTellsItsOwnCause) {
     EXPECT_EQ(play::PanelOf(windowed), play::PanelOf(lost));
     windowed.lossPanel = false;
     EXPECT_TRUE(play::PanelOf(windowed).empty());
+  }
+}
+
+// A panel placed clear of the band that would reach it centred is lifted to end above it; one
+// too tall even for that still begins inside the display.
+TEST(Panel, APanelClearOfTheBandIsLiftedAboveIt) {
+  for (const int count : {12, 30}) {
+    SCOPED_TRACE(count);
+    const std::vector<fGame::PanelLine> lines(count, {fGame::LineStyle::Detail, "Taso", "", ""});
+    const Panel centred = fGame::DrawPanel(lines);
+    const Panel lifted = fGame::DrawPanel(lines, fGame::Place::AboveBand);
+    EXPECT_EQ(lifted.image.pixels, centred.image.pixels);
+    EXPECT_EQ(lifted.at.x, centred.at.x);
+    if (count == 12) {
+      ASSERT_GT(centred.at.y + centred.at.height, fGame::kBandTop) << "the case reaches the band";
+      EXPECT_LE(lifted.at.y + lifted.at.height, fGame::kBandTop);
+      EXPECT_GE(lifted.at.y + lifted.at.height, fGame::kBandTop - 16) << "lifted too far";
+    } else {
+      EXPECT_EQ(lifted.at.y, fGame::kShowEdge);
+    }
   }
 }
 
