@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "play/status.h"
 #include "window/fgame.h"
@@ -84,6 +85,35 @@ TEST(Panel, EveryLossTellsItsOwnCause) {
     windowed.lossPanel = false;
     EXPECT_TRUE(play::PanelOf(windowed).empty());
   }
+}
+
+// The columns drawn on the panel: each x where some pixel is neither the ground nor the edge.
+std::set<int> InkedColumns(const Panel& panel) {
+  const Pixel ground = panel.image.At(panel.image.width / 2, 3);
+  const Pixel edge = panel.image.At(0, 0);
+  std::set<int> columns;
+  for (int y = 2; y < panel.image.height - 2; ++y)
+    for (int x = 2; x < panel.image.width - 2; ++x)
+      if (panel.image.At(x, y) != ground && panel.image.At(x, y) != edge) columns.insert(x);
+  return columns;
+}
+
+// The figures stand in a column of their own, past the widest label, however long it is.
+TEST(Panel, FiguresStandPastTheWidestLabel) {
+  using fGame::LineStyle;
+  const std::string label = "Pelin pisteet yhteens\u00e4 t\u00e4ll\u00e4 nopeudella";
+  const Panel labels =
+      fGame::DrawPanel({{LineStyle::Figure, "Taso", "", ""}, {LineStyle::Figure, label, "", ""}});
+  const Panel figures =
+      fGame::DrawPanel({{LineStyle::Figure, "Taso", "1", ""}, {LineStyle::Figure, label, "", ""}});
+  ASSERT_EQ(figures.image.width, labels.image.width);
+  const std::set<int> labelColumns = InkedColumns(labels);
+  std::set<int> figureColumns;
+  for (int x : InkedColumns(figures))
+    if (labelColumns.count(x) == 0) figureColumns.insert(x);
+  ASSERT_FALSE(labelColumns.empty());
+  ASSERT_FALSE(figureColumns.empty()) << "no figure drawn";
+  EXPECT_GT(*figureColumns.begin(), *labelColumns.rbegin()) << "a figure over the long label";
 }
 
 // A panel placed clear of the band that would reach it centred is lifted to end above it; one
