@@ -66,6 +66,7 @@ inline constexpr Option kOptions[] = {
     {.name = "integer-scale", .flag = &Options::integerScale},
     {.name = "no-config", .flag = &Options::noConfig},
     {.name = "pad", .flag = &Options::pad, .negated = true, .inFile = true},
+    {.name = "loss-panel", .flag = &Options::lossPanel, .negated = true, .inFile = true},
     // Escape has no button, so that no one press ends a game; Start and Back are the pause and
     // the new game, and hold no key.
     {.name = "pad-throw", .kind = Kind::Button, .key = platform::Key::Space, .inFile = true},

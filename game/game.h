@@ -42,6 +42,9 @@ void WhiskTimerTick();
 // whose double overflows is fatal, as any 16-bit overflow is).
 double NeedleAngle(Int16 temperature);
 
+// A level's point target, which its points must pass: level * 20 + 50, worked out in 16 bits.
+Int16 TargetOf(Int16 level);
+
 // The sauna frame, with the needle at the given angle in degrees.
 void DrawScene(double needleAngle);
 

@@ -89,11 +89,13 @@ bool SaunaRules(double& needleAngle) {
     s.Temperature = Int16::Round(static_cast<float>(s.Temperature) - Int(r2 * 5));
   }
 
-  if (s.Points > s.Level * 20 + 50) s.Mode = ModeSwim;  // the swim starts next tick
+  if (s.Points > TargetOf(s.Level)) s.Mode = ModeSwim;  // the swim starts next tick
   return true;
 }
 
 }  // namespace
+
+Int16 TargetOf(Int16 level) { return level * 20 + 50; }
 
 double NeedleAngle(Int16 temperature) {
   return static_cast<double>(-(Int16(2) * temperature) - 45);

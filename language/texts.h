@@ -71,6 +71,7 @@ inline constexpr Key kReplayKeys[] = {
 
 // What the key at the panel's foot does.
 inline constexpr const char* kPressToStart = GameMark("P: aloita");
+inline constexpr const char* kPressToStartPad = GameMark("P tai Start: aloita");
 inline constexpr const char* kPressToResume = GameMark("P: jatka");
 inline constexpr const char* kPressToResumePad = GameMark("P tai Start: jatka");
 // The pad's way out beside Ctrl+Q: Back and Start held together for a second.
@@ -96,10 +97,5 @@ inline constexpr const char* kNewRecord = GameMark("Uusi enn\u00e4tys!");
 inline constexpr const char* kTooHot = GameMark("Liian kuuma");
 inline constexpr const char* kTooCold = GameMark("Liian kylm\u00e4");
 inline constexpr const char* kOutOfWater = GameMark("Vesi loppui");
-
-// The loss panel's score where no labels are shown: its points, and the best or a new record.
-inline constexpr const char* kScore = GameMark("%d pistett\u00e4");
-inline constexpr const char* kScoreBest = GameMark("%d pistett\u00e4, paras %d");
-inline constexpr const char* kScoreRecord = GameMark("%d pistett\u00e4, uusi enn\u00e4tys!");
 
 }  // namespace kv::texts

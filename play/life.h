@@ -19,6 +19,16 @@ std::optional<fGame::Event> AnswerPad(const platform::Event& event);
 // The title and the panel, as the status now says.
 void Show();
 
+namespace standing {
+
+// A game begins at the speed: the last one's entry forgotten, and the best at the speed read
+// from the table, once, without waiting on its lock.
+void Begin(int speed);
+// The lost game goes into the best scores at the speed, unless it scored nothing.
+void Enter(int speed);
+
+}  // namespace standing
+
 namespace replay {
 
 // A new run: nothing let through, nothing timed.

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 
 #include "game/game.h"
 #include "game/score.h"
@@ -14,7 +13,6 @@
 #include "play/demo.h"
 #include "play/life.h"
 #include "play/pad.h"
-#include "play/scores.h"
 
 namespace kv::play {
 
@@ -29,8 +27,7 @@ constexpr const char* kAppId = "fi.kiuvola.Kiuvola2004";  // the desktop entry's
 Setup chosen;
 Keep keep = nullptr;
 State state = State::Playing;
-std::optional<scores::Entry> entry;  // what the lost game made of the best scores
-std::uint64_t ticksRun = 0;          // main ticks run since the start
+std::uint64_t ticksRun = 0;  // main ticks run since the start
 
 // The timers' clock and the sound stand still in a held state, and go on again outside one.
 void Hold(bool hold) {
@@ -44,18 +41,6 @@ void Hold(bool hold) {
     platform::ForgetPresses();  // what was struck while paused is not play
   }
   platform::PauseSound(hold);
-}
-
-void EnterScore() {
-  scores::Game game;
-  game.points = mGame::GameScore();
-  game.level = mGame::State.Level.Value();
-  game.ticks = mGame::GameTicks();
-  game.speed = chosen.speed;
-  // While another game holds the table's lock, the window keeps answering; closing it gives up.
-  entry = scores::EnterGame(game, demo::GameDemo(), std::time(nullptr), stderr,
-                            [] { return !platform::QuitAsked(); });
-  demo::EndGame();
 }
 
 void CloseAll() {
@@ -101,7 +86,7 @@ std::optional<Command> CommandOf(const KeyStroke& stroke) {
 void Show() {
   const Status status = StatusNow();
   fGame::SetTitle(TitleOf(status));
-  fGame::ShowPanel(PanelOf(status));
+  fGame::ShowPanel(PanelOf(status), PlaceOf(status));
 }
 
 void StartOver() {
@@ -111,7 +96,7 @@ void StartOver() {
   platform::StopWave();
   demo::Note(demo::DemoKind::NewGame);
   demo::BeginGame(chosen.speed);
-  entry.reset();
+  standing::Begin(chosen.speed);
   platform::SetTimerResting(fGame::main, false);
   platform::SetTimerResting(fGame::Timer2, false);
 }
@@ -140,7 +125,7 @@ std::optional<fGame::Event> Obey(Command command) {
       if (keep) keep(chosen);
       break;
     case Action::EnterScore:
-      EnterScore();
+      standing::Enter(chosen.speed);
       break;
     case Action::EndReplay:
       replay::End();
@@ -161,7 +146,7 @@ void Start(const Setup& setup, Keep keepChanges) {
   chosen = setup;
   keep = keepChanges;
   state = demo::Replaying() ? State::Replaying : setup.paused ? State::Opening : State::Playing;
-  entry.reset();
+  standing::Begin(setup.speed);
   ticksRun = 0;
   replay::Reset();
   pads::Reset(setup.padLayout);
@@ -276,24 +261,5 @@ State Now() { return state; }
 const Setup& Chosen() { return chosen; }
 
 bool Resting() { return Held(state) || state == State::Lost; }
-
-Status StatusNow() {
-  const mGame::GameState& s = mGame::State;
-  Status status;
-  status.state = state;
-  status.muted = chosen.mute;
-  status.points = s.Points.Value();
-  status.level = s.Level.Value();
-  status.target = s.Level.Value() * 20 + 50;
-  status.total = mGame::GameScore();
-  if (entry && entry->tableKept) {
-    status.best = entry->best;
-    status.record = entry->record;
-  }
-  status.cause = mGame::LossCause();
-  status.fullScreen = fGame::FullScreen();
-  if (pads::Connected()) status.pad = pads::CurrentLayout();
-  return status;
-}
 
 }  // namespace kv::play

@@ -61,6 +61,14 @@ struct Entry {
 Entry EnterGame(Game game, std::string_view demo, std::time_t now, std::FILE* err,
                 const platform::LockWait& wait = {});
 
+// The best at a speed as the table holds it, read without waiting on its lock and saying
+// nothing: none where the table cannot be read (damaged, newer, or a read error, which a lost
+// game's entry will tell); points none where the speed has no game yet.
+struct Best {
+  std::optional<std::int32_t> points;
+};
+std::optional<Best> BestAt(int speed);
+
 // --scores: the table for each speed that has games, on out. Answers the exit status.
 int PrintTable(std::FILE* out, std::FILE* err);
 

@@ -15,6 +15,7 @@ struct Setup {
   bool mute = false;            // the sound off: M turns it on and off
   bool integerScale = false;    // full screen by whole factors only
   bool pad = true;              // the pads play too, from the first frame on
+  bool lossPanel = true;        // a lost game's panel in a window too (full screen always has it)
   pads::Layout padLayout = pads::DefaultLayout();
 };
 

@@ -11,6 +11,7 @@ namespace kv::play {
 
 enum class State : std::uint8_t {
   Opening,       // live, before the first main tick: started with --paused, that tick holds
+  Ready,         // live, held by --paused from the first tick until the player first starts
   Playing,       // live, the clock running
   Paused,        // live, held by P (or from the start)
   Unfocused,     // live, held while the window has no keyboard focus (--pause-unfocused)
@@ -72,14 +73,14 @@ constexpr Table MakeTable() {
   // window the full screen, the sound and the way out answer alike.
   for (std::size_t s = 0; s < kStates; ++s)
     for (std::size_t c = 0; c < kCommands; ++c) t[s][c] = Step{static_cast<State>(s), A::None};
-  for (State s : {S::Opening, S::Playing, S::Paused, S::Unfocused, S::Lost, S::Replaying,
+  for (State s : {S::Opening, S::Ready, S::Playing, S::Paused, S::Unfocused, S::Lost, S::Replaying,
                   S::ReplayPaused, S::ReplayEnded}) {
     Set(t, s, C::FullScreen, {s, A::ToggleFullScreen});
     Set(t, s, C::Mute, {s, A::ToggleMute});
     Set(t, s, C::Quit, {S::Closed, A::Close});
   }
   // Live play. The game reads Escape itself and closes; F2 starts over from any live state.
-  for (State s : {S::Opening, S::Playing, S::Paused, S::Unfocused, S::Lost})
+  for (State s : {S::Opening, S::Ready, S::Playing, S::Paused, S::Unfocused, S::Lost})
     Set(t, s, C::NewGame, {S::Playing, A::StartOver});
   // The focus still holds the new game.
   Set(t, S::Unfocused, C::NewGame, {S::Unfocused, A::StartOver});
@@ -89,12 +90,13 @@ constexpr Table MakeTable() {
   }
   // Opening, the first tick holds the game anyway, focused or not.
   Set(t, S::Playing, C::FocusLost, {S::Unfocused, A::None});
-  Set(t, S::Opening, C::FirstTick, {S::Paused, A::None});
+  Set(t, S::Opening, C::FirstTick, {S::Ready, A::None});
+  Set(t, S::Ready, C::Pause, {S::Playing, A::None});
   Set(t, S::Paused, C::Pause, {S::Playing, A::None});
   Set(t, S::Unfocused, C::Pause, {S::Paused, A::None});
   Set(t, S::Unfocused, C::FocusGained, {S::Playing, A::None});
   // A game can be lost on the tick that a hold struck first.
-  for (State s : {S::Opening, S::Playing, S::Paused, S::Unfocused})
+  for (State s : {S::Opening, S::Ready, S::Playing, S::Paused, S::Unfocused})
     Set(t, s, C::GameLost, {S::Lost, A::EnterScore});
   // After a loss only a new game goes on: P has nothing to hold, and the focus nothing to pause.
   // A replay: the demo holds the game's keys and its new games, so F2 does nothing; P holds the
@@ -117,11 +119,12 @@ constexpr Step Next(State state, Command command) {
 
 // The states in which the timers' clock and the sound stand still.
 constexpr bool Held(State state) {
-  return state == State::Paused || state == State::Unfocused || state == State::ReplayPaused;
+  return state == State::Ready || state == State::Paused || state == State::Unfocused ||
+         state == State::ReplayPaused;
 }
 constexpr bool Live(State state) {
-  return state == State::Opening || state == State::Playing || state == State::Paused ||
-         state == State::Unfocused || state == State::Lost;
+  return state == State::Opening || state == State::Ready || state == State::Playing ||
+         state == State::Paused || state == State::Unfocused || state == State::Lost;
 }
 
 }  // namespace kv::play

@@ -52,13 +52,6 @@ std::string ButtonOf(std::string_view key, const pads::Layout& pad) {
   return "";
 }
 
-// The game's total, then the best at its speed or a new record where the table took the game.
-std::string ScoreText(const Status& status) {
-  if (!status.best) return Format(GameText(texts::kScore), status.total);
-  if (status.record) return Format(GameText(texts::kScoreRecord), status.total);
-  return Format(GameText(texts::kScoreBest), status.total, *status.best);
-}
-
 std::string LostTitle(const Status& status) {
   if (!status.best) return Format(GameText(texts::kLostTitlePoints), status.total);
   if (status.record) return Format(GameText(texts::kLostTitleRecord), status.total);
@@ -76,11 +69,40 @@ void Keys(std::vector<PanelLine>& lines, std::span<const texts::Key> keys,
   }
 }
 
+// The level's figures, each beside its label: the level, its target and its points, the game's
+// total, and the best at its speed where the table could be read (on a loss, a new record said).
+void Figures(std::vector<PanelLine>& lines, const Status& status) {
+  auto figure = [&](const char* label, std::string value) {
+    lines.push_back(LineOf(LineStyle::Figure, GameText(label), std::move(value)));
+  };
+  figure(texts::kLevel, std::to_string(status.level));
+  figure(texts::kTarget, std::to_string(status.target));
+  figure(texts::kLevelPoints, std::to_string(status.points));
+  figure(texts::kGameTotal, std::to_string(status.total));
+  if (status.bestKnown) {
+    figure(texts::kBestAtSpeed,
+           status.best ? std::to_string(*status.best) : GameText(texts::kNoBestYet));
+  }
+  if (status.state == State::Lost && status.record)
+    lines.push_back(LineOf(LineStyle::Note, GameText(texts::kNewRecord)));
+}
+
+// A loss's panel: a live game's in full screen, which has no title, and in a window unless the
+// player keeps the bare picture; a replay's in full screen only, so that its last frame in a
+// window stays the recorded game's own.
+bool LossShown(const Status& status) {
+  if (!status.cause) return false;
+  if (status.state == State::Lost) return status.fullScreen || status.lossPanel;
+  return status.fullScreen &&
+         (status.state == State::Replaying || status.state == State::ReplayEnded);
+}
+
 }  // namespace
 
 std::string TitleOf(const Status& status) {
   std::string title;
   switch (status.state) {
+    case State::Ready:
     case State::Paused:
     case State::Unfocused:
     case State::ReplayPaused:  // its panel says that it is the replay
@@ -104,23 +126,27 @@ std::string TitleOf(const Status& status) {
 
 std::vector<PanelLine> PanelOf(const Status& status) {
   std::vector<PanelLine> lines;
-  if (Held(status.state)) {
+  if (status.state == State::Ready) {
+    lines.push_back(LineOf(LineStyle::Heading, texts::kTitle));
+    Keys(lines, texts::kKeys, status.pad);
+    lines.push_back(
+        LineOf(LineStyle::Detail, Format(GameText(texts::kFirstTarget), status.target)));
+    lines.push_back(LineOf(LineStyle::Prompt,
+                           GameText(status.pad ? texts::kPressToStartPad : texts::kPressToStart)));
+  } else if (Held(status.state)) {
     const bool replay = status.state == State::ReplayPaused;
     lines.push_back(
         LineOf(LineStyle::Heading, GameText(replay ? texts::kReplayPaused : texts::kPaused)));
+    Figures(lines, status);
     Keys(lines, replay ? std::span<const texts::Key>(texts::kReplayKeys) : texts::kKeys,
          status.pad);
     lines.push_back(LineOf(LineStyle::Prompt, GameText(status.pad ? texts::kPressToResumePad
                                                                   : texts::kPressToResume)));
-  } else if (status.cause && status.fullScreen &&
-             (status.state == State::Lost || status.state == State::Replaying ||
-              status.state == State::ReplayEnded)) {
+  } else if (LossShown(status)) {
     lines.push_back(LineOf(LineStyle::Heading, GameText(texts::kGameOver)));
     lines.push_back(LineOf(LineStyle::Cause, GameText(CauseText(*status.cause))));
     if (status.state == State::Lost) {
-      // The game's total, named as such: the readout beside it shows the level's own points.
-      lines.push_back(LineOf(LineStyle::Detail,
-                             std::string(GameText(texts::kGameTotal)) + ": " + ScoreText(status)));
+      Figures(lines, status);
       lines.push_back(LineOf(LineStyle::Prompt, GameText(texts::kPressForNewGame)));
     }
   } else {
@@ -128,6 +154,10 @@ std::vector<PanelLine> PanelOf(const Status& status) {
   }
   if (status.muted) lines.push_back(LineOf(LineStyle::Note, GameText(texts::kMuted)));
   return lines;
+}
+
+fGame::Place PlaceOf(const Status& status) {
+  return Held(status.state) ? fGame::Place::Centre : fGame::Place::AboveBand;
 }
 
 }  // namespace kv::play

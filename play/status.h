@@ -21,20 +21,27 @@ struct Status {
   int level = 1;
   int target = 70;         // the level's points must pass it
   std::int32_t total = 0;  // the game's points, its levels together
-  // The best at the game's speed, this game included, once a lost game has gone through the
-  // table; record: above every game before it.
+  // The best at the game's speed as the table holds it (this game included, once a lost game has
+  // gone through it), none where the speed has none yet; bestKnown: the table was read, or took
+  // the lost game. record: the lost game is above every game before it.
   std::optional<std::int32_t> best = std::nullopt;
+  bool bestKnown = false;
   bool record = false;
   std::optional<mGame::Loss> cause = std::nullopt;  // why the game was lost, once it is
   bool fullScreen = false;
+  bool lossPanel = true;  // a lost game's panel in a window too
   // While a pad is connected, its buttons: the pause panel lists them beside the keys.
   std::optional<pads::Layout> pad = std::nullopt;
 };
 
 // The window's title for the status.
 std::string TitleOf(const Status& status);
-// The panel over the frame: a pause's with the keys that work in it, and in full screen, which
-// has no title, a loss's. None (empty) otherwise.
+// The panel over the frame: a paused start's with the game's name, its keys and the first
+// target; a pause's with the level's figures and the keys that work in it; a loss's with its
+// cause and figures, in full screen, which has no title, and in a window unless the player asked
+// for the bare picture. None (empty) otherwise.
 std::vector<fGame::PanelLine> PanelOf(const Status& status);
+// Where that panel lies: a loss's above the rules' bottom band, so that their last frame shows.
+fGame::Place PlaceOf(const Status& status);
 
 }  // namespace kv::play

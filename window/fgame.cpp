@@ -36,6 +36,7 @@ unsigned surfacesMade = 0;
 
 std::string title;                  // the title the window has, or will open with
 std::vector<PanelLine> panelLines;  // the panel over the frame, none when empty
+Place panelPlace = Place::Centre;
 Panel panel;
 
 // The classic sunken edge: a grey-over-white outer ring and a dark-over-light inner one.
@@ -131,6 +132,7 @@ void Create() {
   closeAsked = false;
   title = look.title;
   panelLines.clear();
+  panelPlace = Place::Centre;
   panel = Panel{};
   ++surfacesMade;
 }
@@ -164,15 +166,16 @@ void SetTitle(const std::string& wanted) {
   SetWindowTitle(title.c_str());  // nothing before the window opens, which opens with it
 }
 
-void ShowPanel(const std::vector<PanelLine>& lines) {
-  if (lines == panelLines || stage == Stage::Closed) return;
+void ShowPanel(const std::vector<PanelLine>& lines, Place place) {
+  if ((lines == panelLines && place == panelPlace) || stage == Stage::Closed) return;
   panelLines = lines;
+  panelPlace = place;
   if (lines.empty()) {
     panel = Panel{};
     platform::ShowPanel(nullptr, Rect{});
     return;
   }
-  panel = DrawPanel(lines);
+  panel = DrawPanel(lines, place);
   platform::ShowPanel(&panel.image, panel.at);
 }
 

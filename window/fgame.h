@@ -122,9 +122,9 @@ void CatchUpDisplay();
 
 // The window's title; the same again sends nothing. Before the window opens, it opens with it.
 void SetTitle(const std::string& title);
-// The panel over the frame, centred on the display; none for no lines. The same lines again
-// draw nothing.
-void ShowPanel(const std::vector<PanelLine>& lines);
+// The panel over the frame, placed on the display as asked; none for no lines. The same lines in
+// the same place again draw nothing.
+void ShowPanel(const std::vector<PanelLine>& lines, Place place = Place::Centre);
 
 // Full screen, or back to the window.
 void SetFullScreen(bool on);

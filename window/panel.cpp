@@ -47,6 +47,8 @@ Style StyleOf(LineStyle style) {
       return {16, 700, kHeading, true};
     case LineStyle::Note:
       return {12, 700, kHeading, true};
+    case LineStyle::Figure:
+      return {13, 400, kDim, false};
   }
   return {12, 400, kText, false};
 }
@@ -59,6 +61,7 @@ struct Line {
   Colour colour;
   bool centred;
   std::string_view button = {};  // the pad's button for the key, if any
+  bool figure = false;           // left a label, right its figure, bold, in the figures' column
 };
 
 constexpr int kLineGap = 6;
@@ -78,27 +81,58 @@ int LineHeight(const Line& line) {
   return (box ? box->height : line.size * 4 / 3) + kLineGap;
 }
 
-// How wide the line is drawn, from the panel's left edge to its end past the margin.
-int LineWidth(const Line& line, int keyColumn) {
-  const std::optional<Rect> box = MeasureText(Pen(line), line.left);
-  if (line.right.empty()) return (box ? box->width : 0) + 2 * kMargin;
-  const std::optional<Rect> meaning =
-      MeasureText(Pen(Line{line.right, {}, line.size, 400, kDim, false}), line.right);
-  return keyColumn + (meaning ? meaning->width : 0) + kMargin;
+// The pen for a key's meaning, or for a label's figure.
+DrawState RightPen(const Line& line) {
+  return line.figure ? Pen(Line{line.right, {}, line.size, 700, kText, false})
+                     : Pen(Line{line.right, {}, line.size, 400, kDim, false});
 }
 
-// The lines on a dark panel with a light edge, centred on the display's 800 x 600: as wide as the
+// How wide the line is drawn, from the panel's left edge to its end past the margin.
+int LineWidth(const Line& line, int keyColumn, int figureColumn) {
+  const std::optional<Rect> box = MeasureText(Pen(line), line.left);
+  if (line.right.empty()) return (box ? box->width : 0) + 2 * kMargin;
+  const std::optional<Rect> right = MeasureText(RightPen(line), line.right);
+  return (line.figure ? figureColumn : keyColumn) + (right ? right->width : 0) + kMargin;
+}
+
+constexpr int kFigureGap = 12;  // between the widest label and the figures
+constexpr int kBandGap = 8;     // between a panel placed above the band and the band
+
+// Where the figures begin: past the widest label.
+int FigureColumn(const std::vector<Line>& lines) {
+  int widest = 0;
+  for (const Line& line : lines) {
+    if (!line.figure) continue;
+    const std::optional<Rect> box = MeasureText(Pen(line), line.left);
+    widest = std::max(widest, box ? box->width : 0);
+  }
+  return kMargin + widest + kFigureGap;
+}
+
+// The panel's top-left on the display's image.
+Rect Placed(Place place, int width, int height) {
+  const int x = (kClientWidth - width) / 2;
+  const int centred = (kClientHeight - height) / 2;
+  if (place == Place::Centre) return Rect{x, centred, width, height};
+  // Centred where that clears the band, else lifted to end just above it; a panel too tall for
+  // the room still begins inside the display.
+  const int y = std::max(kShowEdge, std::min(centred, kBandTop - kBandGap - height));
+  return Rect{x, y, width, height};
+}
+
+// The lines on a dark panel with a light edge, placed on the display's 800 x 600: as wide as the
 // widest line needs, the usual width at least, and the display's at most. With buttons, a column
 // of them before the keys' meanings, and the panel wider for it.
-Panel Draw(const std::vector<Line>& lines) {
+Panel Draw(const std::vector<Line>& lines, Place place) {
   const bool withButtons = std::any_of(lines.begin(), lines.end(),
                                        [](const Line& line) { return !line.button.empty(); });
   const int keyColumn = withButtons ? kPadKeyColumn : kKeyColumn;
+  const int figureColumn = FigureColumn(lines);
   int height = 2 * kMargin;
   int width = withButtons ? kPadWidth : kWidth;
   for (const Line& line : lines) {
     height += LineHeight(line);
-    width = std::max(width, LineWidth(line, keyColumn));
+    width = std::max(width, LineWidth(line, keyColumn, figureColumn));
   }
   width = std::min(width, kClientWidth - 2 * kShowEdge);
   Surface panel = MakeSurface(width, height, kBack);
@@ -126,10 +160,10 @@ Panel Draw(const std::vector<Line>& lines) {
     pen.currentY = y;
     Print(panel, pen, line.left);
     if (!line.right.empty()) {
-      DrawState meaning = Pen(Line{line.right, {}, line.size, 400, kDim, false});
-      meaning.currentX = keyColumn;
-      meaning.currentY = y;
-      Print(panel, meaning, line.right);
+      DrawState right = RightPen(line);
+      right.currentX = line.figure ? figureColumn : keyColumn;
+      right.currentY = y;
+      Print(panel, right, line.right);
     }
     if (!line.button.empty()) {
       DrawState button = Pen(Line{line.button, {}, line.size, 700, kHeading, false});
@@ -139,21 +173,20 @@ Panel Draw(const std::vector<Line>& lines) {
     }
     y += LineHeight(line);
   }
-  return Panel{std::move(panel.image),
-               Rect{(kClientWidth - width) / 2, (kClientHeight - height) / 2, width, height}};
+  return Panel{std::move(panel.image), Placed(place, width, height)};
 }
 
 }  // namespace
 
-Panel DrawPanel(const std::vector<PanelLine>& lines) {
+Panel DrawPanel(const std::vector<PanelLine>& lines, Place place) {
   std::vector<Line> drawn;
   drawn.reserve(lines.size());
   for (const PanelLine& line : lines) {
     const Style style = StyleOf(line.style);
     drawn.push_back({line.text, line.meaning, style.size, style.weight, style.colour, style.centred,
-                     line.button});
+                     line.button, line.style == LineStyle::Figure});
   }
-  return Draw(drawn);
+  return Draw(drawn, place);
 }
 
 }  // namespace kv::fGame

@@ -181,6 +181,20 @@ TEST(SettingsFile, ReadingStartsFromTheOptionsGiven) {
   EXPECT_TRUE(options.fullscreen && options.mute && options.pauseUnfocused);
 }
 
+TEST(SettingsFile, LossPanelFalseKeepsTheBarePicture) {
+  const struct {
+    const char* text;
+    bool lossPanel;
+  } cases[] = {
+      {"", true}, {"loss-panel=false\n", false}, {"loss-panel=false\nloss-panel=true\n", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Options options;
+    EXPECT_TRUE(ReadSettings(c.text, "f.conf", options).empty());
+    EXPECT_EQ(options.lossPanel, c.lossPanel);
+  }
+}
+
 TEST(SettingsFile, PadSettingsMoveKeysToButtonsAndTurnThePadsOff) {
   using platform::Button;
   using GameKey = platform::Key;

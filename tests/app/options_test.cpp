@@ -243,6 +243,24 @@ TEST(CommandLine, HelpListsEveryOptionAndKeyAndExits0) {
   }
 }
 
+// --no-loss-panel keeps a lost game's window bare, whatever the settings file says; it is the
+// command line's negated form of the file's loss-panel, and takes no value.
+TEST(CommandLine, NoLossPanelKeepsTheBarePictureWhateverTheFileSays) {
+  EXPECT_TRUE(Parse({}).options.lossPanel);
+  EXPECT_FALSE(Parse({"--no-loss-panel"}).options.lossPanel);
+  Options file;
+  file.lossPanel = true;
+  const char* const args[] = {"kiuvola2004", "--no-loss-panel", nullptr};
+  EXPECT_FALSE(ParseCommandLine(2, args, file).options.lossPanel);
+  for (const char* arg : {"--no-loss-panel=yes", "--loss-panel"}) {
+    const CommandLine line = Parse({arg});
+    EXPECT_EQ(line.exitStatus, 2) << arg;
+  }
+  const std::string help = Parse({"--help"}).output;
+  EXPECT_NE(help.find("\n      --no-loss-panel "), std::string::npos);
+  EXPECT_NE(help.find("loss-panel,"), std::string::npos) << "not among the settings";
+}
+
 TEST(CommandLine, NoPadIgnoresThePadsWhateverTheFileSays) {
   EXPECT_TRUE(Parse({}).options.pad);
   EXPECT_FALSE(Parse({"--no-pad"}).options.pad);

@@ -183,21 +183,22 @@ def record_refused(root, checks):
 
 
 def read_error(root, checks):
-    # Two games lost, then a third lost while the table's first open fails with EIO (strace's
-    # fault injection): the game says so in one line and keeps nothing this time; the good table
-    # stays as it was, is not set aside, and --scores still lists both games.
+    # Two games lost with points, then a third lost while the table's opens fail with EIO
+    # (strace's fault injection), all but the first, the quiet read of the best as the game
+    # begins: the game says so in one line and keeps nothing this time; the good table stays as
+    # it was, is not set aside, and --scores still lists both games.
     from memory_test import run
-    from player_test import start, wait_lost
+    from player_test import score_and_lose, start
     strace = shutil.which("strace")
     checks.that(strace is not None, "strace is needed (tools/setup.sh --tests installs it)")
     if strace is None:
         return
     with Session(root) as s:
         g = start(s.game())
-        if not wait_lost(g, checks):
+        if not score_and_lose(g, checks):
             return
         g.keys("key", "F2")
-        if not wait_lost(g, checks):
+        if not score_and_lose(g, checks):
             return
         g.keys("key", "ctrl+q")
         checks.that(g.wait_exit(5) == 0, "the first game did not end with 0")
@@ -209,9 +210,9 @@ def read_error(root, checks):
         game = os.path.join(s.folder, "kiuvola2004")
         g = s.game(executable=strace, args=(
             "-f", "-o", os.path.join(root, "strace.log"), "-P", "scores.tsv", "-P", table,
-            "-e", "trace=openat", "-e", "inject=openat:error=EIO:when=1", game))
+            "-e", "trace=openat", "-e", "inject=openat:error=EIO:when=2+", game))
         g.find_window(timeout=30)
-        if not wait_lost(g, checks, timeout=60):
+        if not score_and_lose(g, checks, timeout=60):
             return
         deadline = time.monotonic() + 10
         while "scores" not in g.stderr_text() and time.monotonic() < deadline:
@@ -231,11 +232,12 @@ def read_error(root, checks):
 
 def lock_held(root, checks):
     # Another process holds the table's lock (as `flock scores.lock sleep 20` would): a game lost
-    # meanwhile waits two seconds at most, says so in one line, keeps nothing, and plays on; its
-    # title shows its points alone, and Ctrl+Q ends it at once.
+    # meanwhile (one that scored, so that it is entered) waits two seconds at most, says so in one
+    # line, keeps nothing, and plays on; its title shows its points alone, and Ctrl+Q ends it at
+    # once.
     import fcntl
-    from player_test import start, title, wait_lost, wait_title
-    points_only = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 0 pistett\u00e4 (F2: uusi peli)"
+    from player_test import score_and_lose, start, title
+    points_only = re.compile("Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: [1-9][0-9]* pistett\u00e4 \\(F2: uusi peli\\)")
     data = os.path.join(root, "data", "kiuvola2004")
     os.makedirs(data, mode=0o700)
     holder = os.open(os.path.join(data, "scores.lock"), os.O_RDWR | os.O_CREAT, 0o600)
@@ -243,10 +245,14 @@ def lock_held(root, checks):
     try:
         with Session(root) as s:
             g = start(s.game())
-            if not wait_lost(g, checks, timeout=60):
+            if not score_and_lose(g, checks, timeout=60):
                 return
-            got = wait_title(g, points_only, timeout=4)
-            checks.that(got == points_only, "the title after the loss is %r" % got)
+            deadline = time.monotonic() + 4
+            got = title(g)
+            while not points_only.fullmatch(got) and time.monotonic() < deadline:
+                time.sleep(0.02)
+                got = title(g)
+            checks.that(points_only.fullmatch(got), "the title after the loss is %r" % got)
             said = g.stderr_text()
             checks.that(said.count("\n") == 1 and "scores are not kept" in said and "scores.lock" in said,
                         "the game said %r" % said)

@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import *  # noqa: E402,F401,F403
-from player_test import PAUSED_TITLE, start, title, wait_lost, wait_title  # noqa: E402
+from player_test import LOST_TITLE, PAUSED_TITLE, score_and_lose, start, title, wait_lost, wait_title  # noqa: E402
 
 LOST = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: %d pistett\u00e4, %s (F2: uusi peli)"
 RECORD = "uusi enn\u00e4tys!"
@@ -41,45 +41,67 @@ def ticks_in(path):
     return ticks
 
 
+def wait_record(g, timeout=10):
+    """The points of a lost game that the title calls a new record, or None."""
+    pattern = re.escape(LOST % (999999, RECORD)).replace("999999", r"(\d+)")
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = re.fullmatch(pattern, title(g))
+        if found:
+            return int(found.group(1))
+        time.sleep(0.02)
+    return None
+
+
 def scores(root, checks):
-    # Two untouched games lost to the cold: a record, then a tie with it; --scores lists both
-    # with their demos, which exist.
+    # An untouched game lost to the cold scores nothing: no table, no record. A game that scored
+    # is then the record; an untouched one after it gives the best without going into the table.
+    # --scores lists the one game with its demo, which exists.
     with Session(root) as s:
         status, out, err = run(s, "--scores")
         checks.that(status == 0 and len(out.splitlines()) == 1 and "No games" in out,
                     "--scores with no games: %s %r %r" % (status, out, err))
+        data = os.path.join(root, "data", "kiuvola2004")
         g = start(s.game())
         if not wait_lost(g, checks):
             return
-        got = wait_title(g, LOST % (0, RECORD))
-        checks.that(got == LOST % (0, RECORD), "the first loss's title is %r" % got)
+        got = wait_title(g, LOST_TITLE)
+        checks.that(got == LOST_TITLE, "the untouched loss's title is %r" % got)
+        checks.that(not os.path.exists(os.path.join(data, "scores.tsv")), "a game of nothing made a table")
+        g.keys("key", "F2")
+        if not score_and_lose(g, checks):
+            return
+        points = wait_record(g)
+        checks.that(points is not None and points > 0, "the scoring loss's title is %r" % title(g))
+        if points is None:
+            return
         g.keys("key", "p")
-        wait_title(g, PAUSED_TITLE)
+        wait_title(g, PAUSED_TITLE, timeout=0.5)
         g.keys("key", "p")
-        got = wait_title(g, LOST % (0, RECORD))
-        checks.that(got == LOST % (0, RECORD), "after a pause the loss's title is %r" % got)
+        got = wait_title(g, LOST % (points, RECORD))
+        checks.that(got == LOST % (points, RECORD), "after a pause the loss's title is %r" % got)
         g.keys("key", "F2")
         if not wait_lost(g, checks):
             return
-        got = wait_title(g, LOST % (0, "paras 0"))
-        checks.that(got == LOST % (0, "paras 0"), "the second loss's title is %r" % got)
+        best = LOST % (0, "paras %d" % points)
+        got = wait_title(g, best)
+        checks.that(got == best, "the untouched loss after it: the title is %r" % got)
         g.keys("key", "ctrl+q")
         checks.that(g.wait_exit(2) == 0, "Ctrl+Q did not end the game")
         checks.that(g.stderr_text() == "", "stderr: %r" % g.stderr_text())
 
-        data = os.path.join(root, "data", "kiuvola2004")
         with open(os.path.join(data, "scores.tsv")) as f:
             lines = f.read().splitlines()
-        checks.that(lines[0] == "# kiuvola2004 scores 1" and len(lines) == 3,
+        checks.that(lines[0] == "# kiuvola2004 scores 1" and len(lines) == 2,
                     "the table: %r" % lines)
         fields = [line.split("\t") for line in lines[1:]]
-        checks.that(all(len(f) == 6 and f[0] == "0" and f[1] == "1" and f[3] == "100" and
+        checks.that(all(len(f) == 6 and f[0] == str(points) and f[3] == "100" and
                         re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", f[4]) for f in fields),
                     "the table's games: %r" % fields)
         status, out, err = run(s, "--scores")
         shown = out.splitlines()
         checks.that(status == 0 and err == "", "--scores: %s %r" % (status, err))
-        checks.that(len(shown) == 3 and "speed 100%" in shown[0], "--scores printed %r" % shown)
+        checks.that(len(shown) == 2 and "speed 100%" in shown[0], "--scores printed %r" % shown)
         for line in shown[1:]:
             path = line.split()[-1]
             checks.that(os.path.isfile(path) and path.startswith(os.path.join(data, "demos")),
@@ -93,10 +115,11 @@ def scores(root, checks):
 def record_play_time(root, checks):
     # A game recorded while the player whisks and scores, then lost to the cold; its replay shows
     # the same last frame, whatever keys the player holds, at another speed too; timed, it prints
-    # its ticks.
+    # its ticks. The recorded game keeps its bare picture, with no loss panel over it, as the
+    # replay's window does.
     demo = os.path.join(root, "run.kvdemo")
     with Session(root) as s:
-        g = start(s.game(args=("--record", demo)))
+        g = start(s.game(args=("--record", demo, "--no-loss-panel")))
         g.keys("keydown", "a", "keydown", "s", "sleep", "0.3", "keyup", "a", "keyup", "s")
         if not wait_lost(g, checks):
             return

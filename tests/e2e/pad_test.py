@@ -132,9 +132,10 @@ def swim(root, checks):
 def pause(root, checks):
     # Start pauses on its release and goes on on the next. A paused game rests: with no pad it
     # hardly wakes at all, and with one connected it looks at the pad at most 50 times a second,
-    # so that Start's release takes the pause panel off the screen within 50 ms.
+    # so that Start's release takes the pause panel off the screen within 50 ms. (A lost game's
+    # window keeps its bare picture here, so that a panel under the display's middle is a pause's.)
     with pad_session(root) as s:
-        g, pad = pad_game(s, root)
+        g, pad = pad_game(s, root, args=("--no-loss-panel",))
         try:
             g.keys("key", "p")
             checks.that(wait_title(g, PAUSED_TITLE) == PAUSED_TITLE, "P did not pause")
@@ -227,10 +228,10 @@ def quit_back_start(root, checks):
 
 def replay(root, checks):
     # A game played with the pad, recorded, replays exactly: whisked and scored to the swim, then
-    # paused with Start, its last frame is the replay's (below the pause panel, which is the
-    # screen's alone). Back on the pad starts a new game, which the demo holds too.
+    # paused with Start, its last frame is the replay's (beside and below the pause panel, which is
+    # the screen's alone). Back on the pad starts a new game, which the demo holds too.
     demo = os.path.join(root, "pad.kvdemo")
-    box = (0, 480, 796, 596)  # the gauge, the bucket, the whisk and the readouts, below the panel
+    beside = (0, 480, 110, 596)  # the gauge and its needle, left of the panel with the pad's column
     with pad_session(root) as s:
         g, pad = pad_game(s, root, args=("--record", demo))
         try:
@@ -250,7 +251,12 @@ def replay(root, checks):
             pad.tap("start")
             checks.that(wait_title(g, PAUSED_TITLE) == PAUSED_TITLE, "Start did not pause")
             time.sleep(0.2)
-            recorded = g.shot(box)
+            paused = g.shot()
+            rows = [y for y in range(0, 596) if paused.buf((400, y)) == PANEL]
+            # The bucket, the whisk and the readouts below the panel, which the level's figures
+            # make taller than the keys alone.
+            below = (0, rows[-1] + 3 if rows else 480, 796, 596)  # past its 2-pixel edge
+            recorded = [g.shot(beside), g.shot(below)]
             pad.down("back", "start")
             checks.that(g.wait_exit(5) == 0, "Back and Start did not end the recorded game")
         finally:
@@ -259,11 +265,12 @@ def replay(root, checks):
         got = wait_title(p, REPLAY_ENDED, timeout=20)
         checks.that(got == REPLAY_ENDED, "the replay's title at its end: %r" % got)
         time.sleep(0.2)
-        replayed = p.shot(box)
-        if not checks.that(replayed.data == recorded.data,
-                           "the replay's last frame is not the pad game's"):
-            recorded.save("pad-recorded")
-            replayed.save("pad-replayed")
+        replayed = [p.shot(beside), p.shot(below)]
+        if not checks.that(rows and all(r.data == q.data for r, q in zip(recorded, replayed)),
+                           "the replay's last frame is not the pad game's (panel rows %s)" % rows[-1:]):
+            for i, (r, q) in enumerate(zip(recorded, replayed)):
+                r.save("pad-recorded-%d" % i)
+                q.save("pad-replayed-%d" % i)
         p.keys("key", "Escape")
         checks.that(p.wait_exit(2) == 0, "Escape did not end the replay")
 

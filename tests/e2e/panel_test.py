@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""What the built game shows where the rules leave room, under openbox: the pause's panel with the
-keys, a lost game's panel in full screen (none in a window), the picture filling a full screen
+"""What the built game shows where the rules leave room, under openbox: the start panel of a paused
+start, the pause's panel with the keys, a lost game's panel in full screen and in a window (clear
+of the rules' bottom band, or none with --no-loss-panel), the picture filling a full screen
 smoothly or by whole factors, and a --scale that does not fit the screen's work area. Run with
 one case name; see CASES at the end."""
 
@@ -12,7 +13,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import *  # noqa: E402,F401,F403
 from display_test import WindowManager, check_scaled, geometry, wait_geometry  # noqa: E402
-from player_test import LOST_TITLE, PAUSED_TITLE, start, wait_title  # noqa: E402
+from player_test import LOST_TITLE, PAUSED_TITLE, start, title, wait_title  # noqa: E402
 
 PANEL = (0x38, 0x28, 0x18)  # the panels' ground
 HEADING = (0xFF, 0xD0, 0x80)  # their headings
@@ -40,6 +41,54 @@ def keep(frame, name):
         print("picture:", png)
 
 
+def band_in_view(checks, frame, what):
+    """The rules' bottom band of a lost game's frame, whole: the needle hanging down on the gauge,
+    the bucket, the two white readouts, and none of a panel's ground."""
+    checks.that(frame.buf(NEEDLE_DOWN) == BLACK, "%s: the needle is not in view" % what)
+    checks.that(all(near(frame.buf(p), GAUGE, 10) for p in GAUGE_POINTS[:2]), "%s: the gauge is not in view" % what)
+    checks.that(frame.buf(BUCKET_POINTS[0]) in BUCKET.values(), "%s: the bucket is not in view" % what)
+    white = lambda c: c == WHITE  # noqa: E731
+    checks.that(frame.count(TEMPERATURE_TEXT, white) >= 20 and frame.count(POINTS_TEXT, white) >= 20,
+                "%s: the readouts are not in view" % what)
+    checks.that(frame.count((0, 480, 800, 596), lambda c: c == PANEL) == 0, "%s: a panel over the band" % what)
+
+
+def start_panel(root, checks):
+    # --paused: the first tick holds the game under a start panel, with the pause's title; P
+    # starts the game and takes the panel away; a pause after that has its own panel, taller with
+    # the level's figures. With no option there is no panel at the start.
+    with Session(root) as s:
+        wm = WindowManager(s.x, root)
+        try:
+            g = start(s.game(args=("--paused",)))
+            checks.that(wait_title(g, PAUSED_TITLE) == PAUSED_TITLE, "--paused: the title is not the pause's")
+            time.sleep(0.2)
+            frame = g.shot()
+            box = panel_box(frame, 400, 0, 600)
+            if checks.that(box is not None, "no start panel"):
+                checks.that(headings(frame, (170, box[0], 630, box[1])) > 200, "no heading on the start panel")
+            keep(frame, "start_panel")
+            g.keys("key", "p")
+            checks.that(wait_title(g, TITLE) == TITLE, "P did not start the game")
+            time.sleep(0.2)
+            checks.that(panel_box(g.shot(), 400, 0, 600) is None, "the start panel stayed in play")
+            g.keys("key", "F2", "sleep", "0.05", "key", "p")
+            checks.that(wait_title(g, PAUSED_TITLE) == PAUSED_TITLE, "no pause")
+            time.sleep(0.2)
+            pause = panel_box(g.shot(), 400, 0, 600)
+            checks.that(box and pause and pause[1] - pause[0] > box[1] - box[0],
+                        "the pause's panel %s is not the start's %s" % (pause, box))
+            g.keys("key", "ctrl+q")
+            g.wait_exit(2)
+
+            g = start(s.game())
+            time.sleep(0.2)
+            checks.that(title(g) == TITLE and panel_box(g.shot(), 400, 0, 600) is None,
+                        "started with no option: %r, or a panel" % title(g))
+        finally:
+            wm.close()
+
+
 def pause_panel(root, checks):
     # P puts a panel over the frame, with "Tauko" and the keys; M adds a line to it; P takes it
     # away, and the frame under it is the game's again. In full screen the panel scales with the
@@ -56,7 +105,8 @@ def pause_panel(root, checks):
             box = panel_box(frame, 400, 0, 600)
             if checks.that(box is not None, "no panel at the window's centre"):
                 top, bottom = box
-                checks.that(100 < top < 300 < bottom < 500, "the panel spans rows %s" % (box,))
+                # Taller than the keys alone: the level's figures are on it too.
+                checks.that(30 < top < 300 < bottom < 570, "the panel spans rows %s" % (box,))
                 checks.that(headings(frame, (170, top, 630, bottom)) > 200, "no heading on the panel")
             checks.that(near(frame.buf(BG_POINTS[2]), SAUNA, 10) and frame.buf(NEEDLE_DOWN) == played.buf(NEEDLE_DOWN),
                         "the frame around the panel changed")
@@ -92,8 +142,10 @@ def pause_panel(root, checks):
 
 
 def loss_panel(root, checks):
-    # At 1920 x 1080 in full screen a lost game shows its panel over the picture, and the black
-    # beside it stays black; in a window nothing is drawn over it; F2 takes the panel away.
+    # At 1920 x 1080 in full screen a lost game shows its panel over the picture, clear of the
+    # rules' bottom band, and the black beside it stays black; in a window the panel is drawn as
+    # well, the band's needle, gauge, bucket and readouts in view below it; F2 takes the panel
+    # away. With --no-loss-panel the window keeps the bare picture, and full screen its panel.
     with Session(root, size="1920x1080") as s:
         wm = WindowManager(s.x, root)
         try:
@@ -106,7 +158,7 @@ def loss_panel(root, checks):
             frame = g.shot()
             box = panel_box(frame, 960, 0, 1080)
             if checks.that(box is not None, "no panel over a lost game in full screen"):
-                checks.that(box[0] > 300 and box[1] < 780, "the panel spans rows %s" % (box,))
+                checks.that(box[0] > 100 and box[1] < 480 * 1.8, "the panel spans rows %s" % (box,))
                 checks.that(headings(frame, (600, box[0], 1320, box[1])) > 200, "no heading on the panel")
             checks.that(frame.at(100, 540) == BLACK and frame.at(1819, 540) == BLACK, "not black beside the picture")
             keep(frame, "loss_panel_full_screen")
@@ -115,8 +167,12 @@ def loss_panel(root, checks):
             if checks.that(wait_geometry(s.x, g.window, (800, 600))[:2] == (800, 600), "F11: no window"):
                 time.sleep(0.3)
                 window = g.shot()
-                checks.that(panel_box(window, 400, 0, 600) is None, "a panel over a lost game in a window")
-                checks.that(near(window.buf((400, 300)), SAUNA, 10), "a lost game's window is not the sauna")
+                box = panel_box(window, 400, 0, 600)
+                if checks.that(box is not None, "no panel over a lost game in a window"):
+                    checks.that(box[1] < 480, "the window's panel spans rows %s" % (box,))
+                    checks.that(headings(window, (170, box[0], 630, box[1])) > 200, "no heading on the window's panel")
+                band_in_view(checks, window, "in a window")
+                keep(window, "loss_panel_window")
                 g.keys("key", "F11")
                 wait_geometry(s.x, g.window, (1920, 1080))
                 time.sleep(0.3)
@@ -131,6 +187,20 @@ def loss_panel(root, checks):
                 time.sleep(0.02)
                 box = panel_box(g.shot(), 960, 0, 1080)
             checks.that(box is None, "the panel stayed in the new game")
+            g.keys("key", "ctrl+q")
+            g.wait_exit(2)
+
+            # In a window whatever the last game's F11 kept in the settings file.
+            g = start(s.game(args=("--no-loss-panel", "--no-config")))
+            checks.that(wait_title(g, LOST_TITLE, timeout=30) == LOST_TITLE, "--no-loss-panel: not lost within 30 s")
+            time.sleep(0.3)
+            bare = g.shot()
+            checks.that(panel_box(bare, 400, 0, 600) is None, "--no-loss-panel: a panel in a window")
+            checks.that(near(bare.buf((400, 300)), SAUNA, 10), "--no-loss-panel: the window is not the sauna")
+            g.keys("key", "F11")
+            if checks.that(wait_geometry(s.x, g.window, (1920, 1080))[:2] == (1920, 1080), "F11: no full screen"):
+                time.sleep(0.3)
+                checks.that(panel_box(g.shot(), 960, 0, 1080) is not None, "--no-loss-panel: no panel in full screen")
         finally:
             wm.close()
 
@@ -190,7 +260,7 @@ def scale_clamp(root, checks):
                 wm.close()
 
 
-CASES = {f.__name__: f for f in (pause_panel, loss_panel, fill, scale_clamp)}
+CASES = {f.__name__: f for f in (start_panel, pause_panel, loss_panel, fill, scale_clamp)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))

@@ -12,8 +12,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import *  # noqa: E402,F401,F403
 
-# An untouched game scores nothing; the first game lost in a test's own score table is a record.
-LOST_TITLE = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 0 pistett\u00e4, uusi enn\u00e4tys! (F2: uusi peli)"
+# An untouched game scores nothing: it goes into no score table, so its title gives its 0 points
+# alone (a test's own table holds no game to be the best).
+LOST_TITLE = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 0 pistett\u00e4 (F2: uusi peli)"
 PAUSED_TITLE = "Kiuvola 2004 \u2013 tauko (P)"
 
 
@@ -64,6 +65,13 @@ def wait_lost(g, checks, timeout=30):
     lost = watch.wait_for(lambda c: c[0] == BLACK, timeout)
     watch.stop()
     return checks.that(lost is not None, "not lost within %d s" % timeout)
+
+
+def score_and_lose(g, checks, timeout=30):
+    """Whisks and scores for a moment, then lets the cold take the game: a lost game with points,
+    which goes into the score table."""
+    g.keys("keydown", "a", "keydown", "s", "sleep", "0.3", "keyup", "s", "keyup", "a")
+    return wait_lost(g, checks, timeout)
 
 
 def new_game(root, checks):
@@ -123,10 +131,9 @@ def pause(root, checks):
             played = frames(s, g, 2)
             checks.that(played >= 5, "%s: %d frames in the 2 s after the pause" % (key, played - 1))
         # After a loss P has nothing to hold: the loss's title stays, whichever key.
-        # (A game before may have been lost too: then this one ties with it, "paras 0".)
         if wait_lost(g, checks):
             lost = wait_title(g, LOST_TITLE)
-            checks.that(lost.startswith(LOST_TITLE.split(",")[0]), "the title after a loss is %r" % lost)
+            checks.that(lost == LOST_TITLE, "the title after a loss is %r" % lost)
             for key in ("p", "Pause"):
                 g.keys("key", key)
                 got = wait_title(g, PAUSED_TITLE, timeout=0.5)

@@ -168,7 +168,7 @@ TEST_F(ComfortTest, FullScreenAndMuteAreHandedOnToBeKept) {
 // Whether the window has a panel over the frame now.
 bool PanelShown() { return !fake::os.panel.Empty(); }
 
-TEST_F(ComfortTest, APauseShowsItsPanelAndALossOnlyInFullScreen) {
+TEST_F(ComfortTest, APauseShowsItsPanelAndALossItsOwn) {
   Tick(3);
   const platform::Image buffer = fGame::pBuffer.image;
   EXPECT_FALSE(PanelShown());
@@ -184,15 +184,22 @@ TEST_F(ComfortTest, APauseShowsItsPanelAndALossOnlyInFullScreen) {
   Send(EventKind::Pause);
   EXPECT_FALSE(PanelShown());
 
-  // Lost in a window: the title says it, and no panel is drawn; in full screen one is.
+  // Lost in a window: a panel above the rules' bottom band, so that the gauge, the bucket and
+  // the readouts stay in view; in full screen the same panel, placed alike.
   state.Temperature = 50;
   Tick();
   ASSERT_EQ(state.Playing, False);
   Tick(3);
-  EXPECT_FALSE(PanelShown());
-  Send(EventKind::ToggleFullScreen);
   ASSERT_TRUE(PanelShown());
   EXPECT_NE(fake::os.panel.pixels, pause.pixels);
+  EXPECT_LE(fake::os.panelAt.y + fake::os.panelAt.height, fGame::kBandTop);
+  EXPECT_GE(fake::os.panelAt.y, fGame::kShowEdge);
+  const platform::Image windowed = fake::os.panel;
+  const platform::Rect windowedAt = fake::os.panelAt;
+  Send(EventKind::ToggleFullScreen);
+  ASSERT_TRUE(PanelShown());
+  EXPECT_EQ(fake::os.panel.pixels, windowed.pixels);
+  EXPECT_EQ(fake::os.panelAt.y, windowedAt.y);
   const platform::Image loss = fake::os.panel;
   const int shown = fake::os.panelsShown;
   Send(EventKind::Pause);  // after a loss P has nothing to hold: the loss's panel stays
@@ -200,15 +207,37 @@ TEST_F(ComfortTest, APauseShowsItsPanelAndALossOnlyInFullScreen) {
   EXPECT_FALSE(Paused());
   Tick(5);
   EXPECT_EQ(fake::os.panelsShown, shown) << "the same panel was drawn again";
-  // The window manager's own full screen counts as well.
+  Send(EventKind::NewGame);
+  EXPECT_FALSE(PanelShown());
+}
+
+// Asked for the bare picture (loss-panel=false, --no-loss-panel), a lost game's window has no
+// panel, and its back buffer is the rules' alone; full screen, which has no title, still has its
+// panel, the window manager's own full screen as well.
+TEST_F(ComfortTest, TheBarePictureOfALossIsTheWindowsOnly) {
+  settings.lossPanel = false;
+  Boot();
+  Tick(3);
+  state.Temperature = 50;
+  Tick();
+  ASSERT_EQ(state.Playing, False);
+  Tick(3);
+  const platform::Image buffer = fGame::pBuffer.image;
+  EXPECT_FALSE(PanelShown());
+  Send(EventKind::ToggleFullScreen);
+  EXPECT_TRUE(PanelShown());
   EXPECT_EQ(fGame::Answer(platform::Event{platform::EventKind::ManagerFullScreen, -1, {}, false}),
             std::nullopt);
   EXPECT_FALSE(PanelShown());
   EXPECT_EQ(fGame::Answer(platform::Event{platform::EventKind::ManagerFullScreen, -1, {}, true}),
             std::nullopt);
   EXPECT_TRUE(PanelShown());
+  EXPECT_EQ(fGame::pBuffer.image.pixels, buffer.pixels) << "the panel went into the back buffer";
+  // A pause's panel is not the loss's: it shows in a window all the same.
+  Send(EventKind::ToggleFullScreen);
   Send(EventKind::NewGame);
-  EXPECT_FALSE(PanelShown());
+  Send(EventKind::Pause);
+  EXPECT_TRUE(PanelShown());
 }
 
 }  // namespace

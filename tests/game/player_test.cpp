@@ -17,12 +17,9 @@ namespace {
 using platform::Millis;
 
 const std::string kTitle = "Kiuvola 2004";
-// The title after a loss: its points, then the best at its speed or a new record.
-std::string LostTitle(int points, const std::string& best) {
-  return "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: " + std::to_string(points) +
-         " pistett\u00e4, " + best + " (F2: uusi peli)";
-}
-const std::string kRecord = "uusi enn\u00e4tys!";
+// An untouched game scores nothing, enters no table, and its title gives its 0 points alone.
+const std::string kLostWithNothing =
+    "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: 0 pistett\u00e4 (F2: uusi peli)";
 const std::string kPausedTitle = "Kiuvola 2004 \u2013 tauko (P)";
 
 class PlayerTest : public SaunaTest {
@@ -203,13 +200,13 @@ TEST_F(PlayerTest, TitleTellsALossAndAPauseAndComesBack) {
   Send(EventKind::Pause);
   EXPECT_EQ(fake::os.title, kTitle);
   Lose();
-  EXPECT_EQ(fake::os.title, LostTitle(0, kRecord));
+  EXPECT_EQ(fake::os.title, kLostWithNothing);
   // After a loss P has nothing to hold: neither the title nor the clock changes.
   Send(EventKind::Pause);
-  EXPECT_EQ(fake::os.title, LostTitle(0, kRecord));
+  EXPECT_EQ(fake::os.title, kLostWithNothing);
   EXPECT_FALSE(Paused());
   RunFor(100);
-  EXPECT_EQ(fake::os.title, LostTitle(0, kRecord)) << "the title as it was computed";
+  EXPECT_EQ(fake::os.title, kLostWithNothing) << "the title as it was computed";
   Send(EventKind::NewGame);
   EXPECT_EQ(fake::os.title, kTitle);
   Tick(10);
@@ -230,7 +227,6 @@ TEST_F(PlayerTest, EveryLossSetsTheTitle) {
          Hold(GameKey::Space);
        }},
   };
-  bool first = true;
   for (const Loss& loss : losses) {
     SCOPED_TRACE(loss.name);
     Boot();
@@ -239,9 +235,8 @@ TEST_F(PlayerTest, EveryLossSetsTheTitle) {
     loss.cause();
     Tick();
     EXPECT_EQ(state.Playing, False);
-    // The first loss is the table's first game at this speed; the others tie with it.
-    EXPECT_EQ(fake::os.title, LostTitle(0, first ? kRecord : "paras 0"));
-    first = false;
+    // None of them scored: none is in the table, so none is a record or a best for the next.
+    EXPECT_EQ(fake::os.title, kLostWithNothing);
     Release(GameKey::Space);
   }
 }

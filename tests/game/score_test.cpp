@@ -123,8 +123,13 @@ TEST_F(ScoreTest, OnlyALostGameEntersTheTable) {
   Tick();
   EXPECT_TRUE(fGame::Closed());
   EXPECT_TRUE(Table().empty());
-  // Lost, then F2: one game, and the new one starts from nothing.
+  // Lost with points, then F2: one game, and the new one starts from nothing.
   Boot();
+  Hold(GameKey::A);
+  Hold(GameKey::S);
+  Tick(3);
+  Release(GameKey::A);
+  Release(GameKey::S);
   state.Temperature = 50;
   Tick();
   Send(EventKind::NewGame);

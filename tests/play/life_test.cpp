@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/fake_os.h"
@@ -13,7 +15,9 @@
 #include "platform/keys.h"
 #include "play/demo.h"
 #include "play/play.h"
+#include "play/scores.h"
 #include "play/status.h"
+#include "support/fixtures.h"
 #include "window/fgame.h"
 
 namespace kv::test {
@@ -43,6 +47,24 @@ bool Has(const std::vector<std::string>& texts, const std::string& text) {
 }
 
 using LifeTest = SaunaTest;
+
+const std::string kLost = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: ";
+const std::string kBest = "Paras t\u00e4ll\u00e4 nopeudella: ";
+
+// The score table as another game left it: each game's points at its speed.
+void WriteTable(const std::string& folder, std::initializer_list<std::pair<int, int>> games) {
+  std::vector<scores::Game> table;
+  for (const auto& [points, speed] : games) {
+    table.push_back(scores::Game{.points = points,
+                                 .level = 1,
+                                 .ticks = 100,
+                                 .speed = speed,
+                                 .ended = "2026-12-01T10:00:00Z",
+                                 .demo = "-"});
+  }
+  std::filesystem::create_directories(folder + "/data/kiuvola2004");
+  WriteFile(folder + "/data/kiuvola2004/scores.tsv", scores::FormatTable(table));
+}
 
 TEST_F(LifeTest, TheCommandKeys) {
   enum class Does { Nothing, NewGame, Pause, FullScreen, Mute, Quit };
@@ -191,8 +213,8 @@ TEST_F(LifeTest, PInAReplayPausesTheReplay) {
   demo::Replay(demo::Demo{}, demo::Mode::Live);
 }
 
-// The loss's panel names its cause, and its points as the game's total (the readout beside it
-// shows the level's own), with the best at the speed.
+// The loss's panel names its cause, and each figure by its label: the level and its target, the
+// level's points (as the readout beside it shows them), the game's total, the best at the speed.
 TEST_F(LifeTest, TheLossPanelNamesItsCauseAndTheTotal) {
   struct Case {
     const char* name;
@@ -225,8 +247,14 @@ TEST_F(LifeTest, TheLossPanelNamesItsCauseAndTheTotal) {
     const std::vector<std::string> lines = Texts(play::PanelOf(play::StatusNow()));
     const std::string total = std::to_string(72 + level);
     EXPECT_TRUE(Has(lines, c.cause));
-    EXPECT_TRUE(
-        Has(lines, "Pelin pisteet yhteens\u00e4: " + total + " pistett\u00e4, uusi enn\u00e4tys!"));
+    // Each figure beside its label: the level, its target, its own points, the game's total,
+    // and the best at the speed, which this game now is.
+    for (const std::string& figure :
+         {std::string("Taso: 2"), std::string("Tavoite: 90"),
+          "Tason pisteet: " + std::to_string(level), "Pelin pisteet yhteens\u00e4: " + total,
+          "Paras t\u00e4ll\u00e4 nopeudella: " + total, std::string("Uusi enn\u00e4tys!"),
+          std::string("F2: uusi peli")})
+      EXPECT_TRUE(Has(lines, figure)) << figure;
     EXPECT_EQ(fake::os.title, kTitle + " \u2013 peli p\u00e4\u00e4ttyi: " + total +
                                   " pistett\u00e4, uusi enn\u00e4tys! (F2: uusi peli)");
     EXPECT_FALSE(fake::os.panel.Empty());
@@ -257,6 +285,119 @@ TEST_F(LifeTest, MWhilePausedAtRestPlaysNothing) {
   Send(EventKind::Pause);  // unmuted and going on: the held call is heard again
   play::Between();
   EXPECT_TRUE(fake::SoundHeard());
+}
+
+// A game lost with nothing scored enters no table and is no record: its title and its panel give
+// its 0 points, and the best at its speed where the table has one (another speed's is not it).
+TEST_F(LifeTest, AGameOfNothingEntersNoTableAndShowsTheBest) {
+  const std::string table = folder + "/data/kiuvola2004/scores.tsv";
+  struct Case {
+    const char* name;
+    bool withTable;
+    std::string title;
+    std::string best;
+  };
+  const Case cases[] = {
+      {"no table yet", false, kLost + "0 pistett\u00e4 (F2: uusi peli)", kBest + "ei viel\u00e4"},
+      {"a table", true, kLost + "0 pistett\u00e4, paras 40 (F2: uusi peli)", kBest + "40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder + "/data");
+    if (c.withTable) WriteTable(folder, {{40, 100}, {90, 50}});
+    const std::string before = c.withTable ? ReadFile(table) : "";
+    Boot();
+    Tick(3);
+    state.Temperature = 50;
+    Tick();
+    ASSERT_EQ(play::Now(), State::Lost);
+    EXPECT_EQ(fake::os.title, c.title);
+    const std::vector<std::string> lines = Texts(play::PanelOf(play::StatusNow()));
+    EXPECT_TRUE(Has(lines, "Pelin pisteet yhteens\u00e4: 0"));
+    EXPECT_TRUE(Has(lines, c.best));
+    EXPECT_FALSE(Has(lines, "Uusi enn\u00e4tys!"));
+    if (c.withTable) {
+      EXPECT_EQ(ReadFile(table), before) << "a game of nothing went into the table";
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(table)) << "a game of nothing made a table";
+    }
+  }
+}
+
+// The pause panel names the level, its target and points, the game's total, and the best at the
+// speed as the table held it when the game began: a table changed meanwhile is read again only
+// by the next game, after this one's entry.
+TEST_F(LifeTest, ThePausePanelNamesTheLevelAndTheBestReadAsTheGameBegan) {
+  WriteTable(folder, {{40, 100}});
+  Boot();
+  WhiskToTheSwim();
+  Tick(72);
+  ASSERT_EQ(state.Level, 2);
+  Hold(GameKey::A);
+  Hold(GameKey::S);
+  Tick(5);
+  Release(GameKey::A);
+  Release(GameKey::S);
+  const std::int32_t points = state.Points.Value();
+  ASSERT_GT(points, 0);
+  WriteTable(folder, {{45, 100}});  // another game's, since this one began
+  Send(EventKind::Pause);
+  std::vector<std::string> lines = Texts(play::PanelOf(play::StatusNow()));
+  for (const std::string& figure :
+       {std::string("Taso: 2"), std::string("Tavoite: 90"),
+        "Tason pisteet: " + std::to_string(points),
+        "Pelin pisteet yhteens\u00e4: " + std::to_string(72 + points), kBest + "40"})
+    EXPECT_TRUE(Has(lines, figure)) << figure;
+  EXPECT_TRUE(Has(lines, "P: jatka"));
+  Send(EventKind::Pause);
+  state.Temperature = 50;
+  Tick();
+  ASSERT_EQ(play::Now(), State::Lost);
+  const std::string total = std::to_string(72 + points);
+  EXPECT_EQ(fake::os.title, kLost + total + " pistett\u00e4, uusi enn\u00e4tys! (F2: uusi peli)");
+  Send(EventKind::NewGame);
+  Send(EventKind::Pause);
+  lines = Texts(play::PanelOf(play::StatusNow()));
+  for (const std::string& figure :
+       {std::string("Taso: 1"), std::string("Tavoite: 70"), std::string("Tason pisteet: 0"),
+        std::string("Pelin pisteet yhteens\u00e4: 0"), kBest + total})
+    EXPECT_TRUE(Has(lines, figure)) << figure;
+}
+
+// Started paused, the first tick holds the game under a start panel: the game's name, its keys,
+// the first level's target and P to start, with the pause's title. P starts it; a pause after
+// that is a pause, with its own panel. Started otherwise, the game plays at once.
+TEST_F(LifeTest, APausedStartShowsTheStartPanelUntilTheFirstStart) {
+  Tick();
+  EXPECT_EQ(play::Now(), State::Playing);
+  EXPECT_TRUE(fake::os.panel.Empty());
+  settings.paused = true;
+  for (const bool byNewGame : {false, true}) {
+    SCOPED_TRACE(byNewGame ? "F2" : "P");
+    Boot();
+    Tick();
+    EXPECT_TRUE(Paused());
+    EXPECT_EQ(fake::os.title, kPausedTitle);
+    const std::vector<std::string> lines = Texts(play::PanelOf(play::StatusNow()));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), kTitle);
+    for (const char* line : {"V\u00e4lily\u00f6nti: l\u00f6yly\u00e4 kiukaalle", "A: vihdo",
+                             "S: vihtoessa: pisteit\u00e4",
+                             "Ensimm\u00e4isen tason tavoite: 70 pistett\u00e4", "P: aloita"})
+      EXPECT_TRUE(Has(lines, line)) << line;
+    EXPECT_FALSE(Has(lines, "Tauko"));
+    EXPECT_FALSE(Has(lines, "P: jatka"));
+    EXPECT_FALSE(fake::os.panel.Empty());
+    Send(byNewGame ? EventKind::NewGame : EventKind::Pause);
+    EXPECT_EQ(play::Now(), State::Playing);
+    EXPECT_TRUE(fake::os.panel.Empty());
+    Tick();
+    Send(EventKind::Pause);
+    const std::vector<std::string> pause = Texts(play::PanelOf(play::StatusNow()));
+    EXPECT_TRUE(Has(pause, "Tauko"));
+    EXPECT_TRUE(Has(pause, "P: jatka"));
+    EXPECT_FALSE(Has(pause, "P: aloita"));
+  }
 }
 
 // A lost game's title: its total, then the best at its speed or a new record where the table took

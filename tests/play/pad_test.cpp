@@ -321,6 +321,34 @@ TEST_F(PadTest, StartAndBackAnswerAsPAndF2) {
   demo::Replay(demo::Demo{}, demo::Mode::Live);
 }
 
+// Started paused with a pad in, the start panel names the buttons beside the keys and offers
+// Start as well as P; Start starts the game.
+TEST_F(PadTest, TheStartPanelOffersStartWithAPad) {
+  settings.paused = true;
+  Boot();
+  platform::StartPads();
+  Tick();
+  const auto texts = [] {
+    std::vector<std::string> out;
+    for (const fGame::PanelLine& line : play::PanelOf(play::StatusNow()))
+      out.push_back(line.text + "|" + line.button);
+    return out;
+  };
+  const auto has = [&](const std::string& text) {
+    const std::vector<std::string> lines = texts();
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  };
+  EXPECT_TRUE(has("P: aloita|"));
+  Plug(1);
+  EXPECT_TRUE(has("P tai Start: aloita|"));
+  EXPECT_TRUE(has("V\u00e4lily\u00f6nti|A"));
+  EXPECT_FALSE(has("P: aloita|"));
+  Press(1, Button::Start);
+  Lift(1, Button::Start);
+  EXPECT_EQ(play::Now(), play::State::Playing);
+  EXPECT_TRUE(play::PanelOf(play::StatusNow()).empty());
+}
+
 // While a pad is in, the pause panel names each key's button as the layout has it, Back beside
 // F2, Back and Start held beside Ctrl+Q, and Start beside P at its foot; with none, no buttons.
 TEST_F(PadTest, ThePausePanelNamesEachKeysButton) {
