@@ -210,8 +210,14 @@ def read_error(root, checks):
         game = os.path.join(s.folder, "kiuvola2004")
         g = s.game(executable=strace, args=(
             "-f", "-o", os.path.join(root, "strace.log"), "-P", "scores.tsv", "-P", table,
-            "-e", "trace=openat", "-e", "inject=openat:error=EIO:when=2+", game))
+            "-e", "trace=openat", "-e", "inject=openat:error=EIO:when=2+", game, "--paused"))
+        # Paused from the start, and started by P once its first frame shows: under strace the
+        # first tick may come later than the window, and a needle not yet drawn is as black as
+        # one the cold has taken; an untouched game the cold took first would score nothing, and
+        # a game of nothing enters no table.
         g.find_window(timeout=30)
+        g.wait_first_frame(timeout=30)
+        g.keys("key", "p")
         if not score_and_lose(g, checks, timeout=60):
             return
         deadline = time.monotonic() + 10
