@@ -381,15 +381,23 @@ def check_scaled(checks, g, k, corner, what):
         outside = [(0, 0), (left - 1, top + 10), (frame.width - 1, top + 10)]
         lit = [(p, hexcolour(frame.at(*p))) for p in outside if frame.at(*p) != BLACK]
         checks.that(not lit, "%s: not black around the picture: %s" % (what, lit))
-    # The pointer, moved to the middle of the picture, is not drawn there.
+    # The pointer, moved to the middle of the picture, is not drawn there. The picture under it
+    # may change meanwhile (a game in play is lost within seconds, and its loss panel covers the
+    # middle): the look is taken again until the picture was the same before and after it.
     middle = (left + 400 * k, top + 200 * k)
-    before = frame.at(*middle)
-    g.x.xdo("mousemove", str(middle[0]), str(middle[1]))
-    time.sleep(0.3)
-    around = g.output()
-    g.x.xdo("mousemove", str(frame.width - 1), str(frame.height - 1))
-    drawn = [(dx, dy) for dx in range(12) for dy in range(16)
-             if around.at(middle[0] + dx, middle[1] + dy) != frame.at(middle[0] + dx, middle[1] + dy)]
+    box = [(middle[0] + dx, middle[1] + dy) for dx in range(12) for dy in range(16)]
+    for _ in range(3):
+        before = [frame.at(*p) for p in box]
+        g.x.xdo("mousemove", str(middle[0]), str(middle[1]))
+        time.sleep(0.3)
+        around = g.output()
+        g.x.xdo("mousemove", str(frame.width - 1), str(frame.height - 1))
+        time.sleep(0.3)
+        frame = g.output()
+        if [frame.at(*p) for p in box] == before:
+            break
+    drawn = [p for p, colour in zip(box, before) if around.at(*p) != colour]
+    before = before[0]
     checks.that(not drawn, "%s: the pointer shows over the picture at %s (%s)" % (what, middle, hexcolour(before)))
 
 
