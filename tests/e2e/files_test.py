@@ -188,7 +188,7 @@ def read_error(root, checks):
     # begins: the game says so in one line and keeps nothing this time; the good table stays as
     # it was, is not set aside, and --scores still lists both games.
     from memory_test import run
-    from player_test import score_and_lose, start
+    from player_test import score_and_lose, start, start_over
     strace = shutil.which("strace")
     checks.that(strace is not None, "strace is needed (tools/setup.sh --tests installs it)")
     if strace is None:
@@ -197,7 +197,7 @@ def read_error(root, checks):
         g = start(s.game())
         if not score_and_lose(g, checks):
             return
-        g.keys("key", "F2")
+        start_over(g)
         if not score_and_lose(g, checks):
             return
         g.keys("key", "ctrl+q")

@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import *  # noqa: E402,F401,F403
-from player_test import LOST_TITLE, PAUSED_TITLE, score_and_lose, start, title, wait_lost, wait_title  # noqa: E402
+from player_test import LOST_TITLE, PAUSED_TITLE, score_and_lose, start, start_over, title, wait_lost, wait_title  # noqa: E402
 
 LOST = "Kiuvola 2004 \u2013 peli p\u00e4\u00e4ttyi: %d pistett\u00e4, %s (F2: uusi peli)"
 RECORD = "uusi enn\u00e4tys!"
@@ -68,7 +68,7 @@ def scores(root, checks):
         got = wait_title(g, LOST_TITLE)
         checks.that(got == LOST_TITLE, "the untouched loss's title is %r" % got)
         checks.that(not os.path.exists(os.path.join(data, "scores.tsv")), "a game of nothing made a table")
-        g.keys("key", "F2")
+        start_over(g)
         if not score_and_lose(g, checks):
             return
         points = wait_record(g)
@@ -80,7 +80,7 @@ def scores(root, checks):
         g.keys("key", "p")
         got = wait_title(g, LOST % (points, RECORD))
         checks.that(got == LOST % (points, RECORD), "after a pause the loss's title is %r" % got)
-        g.keys("key", "F2")
+        start_over(g)
         if not wait_lost(g, checks):
             return
         best = LOST % (0, "paras %d" % points)

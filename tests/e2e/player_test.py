@@ -67,6 +67,16 @@ def wait_lost(g, checks, timeout=30):
     return checks.that(lost is not None, "not lost within %d s" % timeout)
 
 
+def start_over(g, timeout=10):
+    """F2, back once the new game's first frame shows: the title changes at once, but until that
+    frame the lost game's needle still hangs down, and a look for the next loss would take it for
+    the new game's."""
+    g.keys("key", "F2")
+    deadline = time.monotonic() + timeout
+    while g.temperature() is None and time.monotonic() < deadline:
+        time.sleep(0.01)
+
+
 def score_and_lose(g, checks, timeout=30):
     """Whisks and scores for a moment, then lets the cold take the game: a lost game with points,
     which goes into the score table."""

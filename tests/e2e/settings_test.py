@@ -11,7 +11,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e import *  # noqa: E402,F401,F403
 from display_test import WindowManager, geometry, wait_geometry  # noqa: E402
-from player_test import LOST_TITLE, start, title, wait_lost, wait_title  # noqa: E402
+from player_test import LOST_TITLE, start, start_over, title, wait_lost, wait_title  # noqa: E402
 
 MUTED = " (\u00e4\u00e4net pois)"
 
@@ -137,7 +137,8 @@ def mute_key(root, checks):
             time.sleep(0.5)
             bursts = g.tone_bursts()
             checks.that(not any(bursts.values()), "muted, the game was heard: %s" % describe_bursts(bursts))
-        g.keys("key", "m", "key", "F2")
+        g.keys("key", "m")
+        start_over(g)
         checks.that(wait_title(g, TITLE) == TITLE, "M again: the title is %r" % title(g))
         if wait_lost(g, checks):
             time.sleep(0.5)
