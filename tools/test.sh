@@ -7,7 +7,7 @@
 # 3. what only needs processors, side by side: the plain build's unit tests and the soak's
 #    shards, the unit tests under the sanitizers and the fuzzer;
 # 4. what runs against the clock, with the machine to itself: the end-to-end and hostile tests,
-#    the tick-rate ones one at a time at the end (RUN_SERIAL).
+#    then the tick-rate ones, side by side as processors allow, with nothing else running.
 #
 # The last line adds up the soak's ticks and the two fuzzers' inputs.
 set -uo pipefail
@@ -72,9 +72,13 @@ cp build/Testing/Temporary/LastTest.log "$soak_log" 2>/dev/null || : > "$soak_lo
 step "sanitizers and fuzzer" wait "$robust_pid"
 cat build/robust.log
 
-stage "end-to-end and hostile tests, the tick rate last and alone"
+stage "end-to-end and hostile tests"
 step "end-to-end and hostile tests" logged_too build/e2e.log \
-  ctest --test-dir build -L 'e2e|hostile' --output-on-failure -j "$jobs"
+  ctest --test-dir build -L 'e2e|hostile' -LE perf --output-on-failure -j "$jobs"
+
+stage "the tick rate, with the machine to itself"
+step "tick rate" logged_too build/ticks.log \
+  ctest --test-dir build -L perf --output-on-failure -j "$jobs"
 
 ticks=$(sed -n 's/^soak: \([0-9][0-9]*\) ticks.*/\1/p' "$soak_log" | awk '{ n += $1 } END { print n + 0 }')
 inputs=$(sed -n 's/^fuzz: \([0-9][0-9]*\) inputs$/\1/p' build/robust.log | tail -n 1)
@@ -83,9 +87,9 @@ stage "done"
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "test: failed: ${failed[*]}"
 fi
-# ctest's "N% tests passed, F tests failed out of T" of the three runs, added up.
+# ctest's "N% tests passed, F tests failed out of T" of the four runs, added up.
 sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' \
-  build/unit.log build-asan/ctest.log build/e2e.log 2>/dev/null |
+  build/unit.log build-asan/ctest.log build/e2e.log build/ticks.log 2>/dev/null |
   awk '{ f += $1; t += $2 } END { printf "%d passed, %d failed\n", t - f, f }'
 echo "soak: ${ticks:-0} ticks; fuzz: ${inputs:-0} inputs; demo fuzz: ${demo_inputs:-0} inputs"
 [ "${#failed[@]}" -eq 0 ]

@@ -624,56 +624,61 @@ def settled(g, shot, after, timeout=30):
     return None
 
 
-def own_buffers_like_sdl(root, checks):
+OWN_BUFFERS_SIZE = (1700, 1300)
+# The ways the picture is shown: in the window at scale 1 and 2, in full screen by whole factors
+# and smoothly.
+OWN_BUFFERS_WAYS = {"window": ("the window", ()),
+                    "window_scale_2": ("the window at scale 2", ("--scale", "2")),
+                    "full_screen_whole": ("full screen, whole factors", ("--fullscreen", "--integer-scale")),
+                    "full_screen_smooth": ("full screen, smooth", ("--fullscreen",))}
+
+
+def own_buffers_like_sdl(root, checks, way, way_args):
     # The game's own shared-memory buffers and SDL's window surface (KIUVOLA_PRESENT=sdl) show the
-    # same pictures, pixel for pixel: a game paused on its first frame under the pause's panel, and
-    # a replay's last frame (under the loss's panel in full screen), each in the window at scale 1
-    # and 2, in full screen by whole factors and smoothly. The replay is that of a recorded game,
-    # so that its frames are the same each time.
-    size = (1700, 1300)
-    ways = [("the window", ()), ("the window at scale 2", ("--scale", "2")),
-            ("full screen, whole factors", ("--fullscreen", "--integer-scale")),
-            ("full screen, smooth", ("--fullscreen",))]
+    # same pictures, pixel for pixel, in one of the ways above: a game paused on its first frame
+    # under the pause's panel, and a replay's last frame (under the loss's panel in full screen).
+    # The replay is that of a recorded game, so that its frames are the same each time. One way a
+    # case, each on a Weston of its own, so that the four run side by side.
+    size = OWN_BUFFERS_SIZE
     scenes = [("paused", ("--play", DEMO, "--paused"), 1.0),
               ("the replay's end", ("--play", DEMO), memory_ticks(DEMO) / 100.0)]
     with WaylandSession(root, size=size) as s:
-        for way, way_args in ways:
-            for scene, scene_args, after in scenes:
-                shots = {}
-                for path, env in (("own buffers", {}), ("SDL's surface", {"KIUVOLA_PRESENT": "sdl"})):
-                    g = s.game(args=way_args + scene_args, extra_env=env)
-                    if way.startswith("the window"):
-                        k = 2 if "scale 2" in way else 1
-                        g.find_window(timeout=20, scale=k)
+        for scene, scene_args, after in scenes:
+            shots = {}
+            for path, env in (("own buffers", {}), ("SDL's surface", {"KIUVOLA_PRESENT": "sdl"})):
+                g = s.game(args=way_args + scene_args, extra_env=env)
+                if way.startswith("the window"):
+                    k = 2 if "scale 2" in way else 1
+                    g.find_window(timeout=20, scale=k)
 
-                        def shot(g=g, k=k):
-                            return Frame.from_ppm(subprocess.run(
-                                [XPROBE, "shot", g.window, str(g.origin[0]), str(g.origin[1]),
-                                 str(CLIENT_W * k), str(CLIENT_H * k)],
-                                env=g.x.env, capture_output=True, timeout=10, check=True).stdout)
-                    else:
-                        # Smooth, the picture has no edge that find_frame knows: its sauna, then.
-                        deadline = time.monotonic() + 20
-                        while not is_sauna(g.output().at(size[0] // 2, 120)) and g.alive() \
-                                and time.monotonic() < deadline:
-                            time.sleep(0.05)
-                        shot = g.output
-                    shots[path] = settled(g, shot, after)
-                    checks.that(g.stderr_text() == "", "%s, %s, %s: stderr %r" % (way, scene, path, g.stderr_text()))
-                    g.keys("key", "ctrl+q")
-                    checks.that(g.wait_exit(3) == 0, "%s, %s, %s: Ctrl+Q did not end it" % (way, scene, path))
-                    s.weston.focus()
-                own, sdl = shots["own buffers"], shots["SDL's surface"]
-                what = "%s, %s" % (way, scene)
-                if not checks.that(own is not None and sdl is not None, "%s: the picture did not settle" % what):
-                    continue
-                differ = sum(1 for i in range(0, len(own.data), 3) if own.data[i:i + 3] != sdl.data[i:i + 3])
-                if not checks.that((own.width, own.height) == (sdl.width, sdl.height) and differ == 0,
-                                   "%s: %d pixels differ between the game's own buffers and SDL's surface"
-                                   % (what, differ)):
-                    tag = re.sub(r"\W+", "_", what)
-                    own.save("wayland_own_" + tag)
-                    sdl.save("wayland_sdl_" + tag)
+                    def shot(g=g, k=k):
+                        return Frame.from_ppm(subprocess.run(
+                            [XPROBE, "shot", g.window, str(g.origin[0]), str(g.origin[1]),
+                             str(CLIENT_W * k), str(CLIENT_H * k)],
+                            env=g.x.env, capture_output=True, timeout=10, check=True).stdout)
+                else:
+                    # Smooth, the picture has no edge that find_frame knows: its sauna, then.
+                    deadline = time.monotonic() + 20
+                    while not is_sauna(g.output().at(size[0] // 2, 120)) and g.alive() \
+                            and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    shot = g.output
+                shots[path] = settled(g, shot, after)
+                checks.that(g.stderr_text() == "", "%s, %s, %s: stderr %r" % (way, scene, path, g.stderr_text()))
+                g.keys("key", "ctrl+q")
+                checks.that(g.wait_exit(3) == 0, "%s, %s, %s: Ctrl+Q did not end it" % (way, scene, path))
+                s.weston.focus()
+            own, sdl = shots["own buffers"], shots["SDL's surface"]
+            what = "%s, %s" % (way, scene)
+            if not checks.that(own is not None and sdl is not None, "%s: the picture did not settle" % what):
+                continue
+            differ = sum(1 for i in range(0, len(own.data), 3) if own.data[i:i + 3] != sdl.data[i:i + 3])
+            if not checks.that((own.width, own.height) == (sdl.width, sdl.height) and differ == 0,
+                               "%s: %d pixels differ between the game's own buffers and SDL's surface"
+                               % (what, differ)):
+                tag = re.sub(r"\W+", "_", what)
+                own.save("wayland_own_" + tag)
+                sdl.save("wayland_sdl_" + tag)
 
 
 def panels(root, checks):
@@ -723,9 +728,12 @@ def panels(root, checks):
         checks.that(g.wait_exit(3) == 0, "Ctrl+Q did not end the game with 0")
 
 
-CASES = {f.__name__: f for f in (panels, own_buffers_like_sdl, first_frame, driver_choice, window, steam, focus, full_screen, quit_keys, report_window,
+CASES = {f.__name__: f for f in (panels, first_frame, driver_choice, window, steam, focus, full_screen, quit_keys, report_window,
                                  report_cannot_draw, no_compositor, ticks_full_screen,
                                  ticks_full_screen_large)}
+CASES.update({"own_buffers_like_sdl." + key:
+              lambda root, checks, way=way: own_buffers_like_sdl(root, checks, *way)
+              for key, way in OWN_BUFFERS_WAYS.items()})
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))
