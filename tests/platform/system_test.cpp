@@ -75,6 +75,14 @@ TEST_F(SystemTest, ProgramFolderIsTheRealFolderOfTheExecutable) {
 
 // ---- TimeOfDay
 
+// The second by the clock that TimeOfDay reads. Not time(): glibc reads a coarser clock there,
+// which can still be in the last second for a few milliseconds after this one began the next.
+std::time_t RealtimeSecond() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 TEST_F(SystemTest, TimeOfDayFollowsTheLocalZone) {
   struct Case {
     const char* tz;
@@ -86,17 +94,18 @@ TEST_F(SystemTest, TimeOfDayFollowsTheLocalZone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tz);
     ScopedEnv tz("TZ", c.tz);
-    const std::time_t before = std::time(nullptr);
+    const std::time_t before = RealtimeSecond();
     const float time = TimeOfDay();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = RealtimeSecond();
     const long from = ((before + c.offset) % 86400 + 86400) % 86400;
     const long to = ((after + c.offset) % 86400 + 86400) % 86400;
     EXPECT_GE(time, 0.0f);
     EXPECT_LT(time, 86400.0f);
     if (from <= to) {  // not across midnight
-      // Float keeps about 1/128 s at the end of the day.
+      // Float keeps about 1/128 s at the end of the day, so the last few milliseconds of a
+      // second round to the next one.
       EXPECT_GE(time, static_cast<float>(from) - 0.01f);
-      EXPECT_LT(time, static_cast<float>(to + 1));
+      EXPECT_LE(time, static_cast<float>(to + 1));
     }
   }
 }
