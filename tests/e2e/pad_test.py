@@ -230,37 +230,49 @@ def replay(root, checks):
     # A game played with the pad, recorded, replays exactly: whisked and scored to the swim, then
     # paused with Start, its last frame is the replay's (beside and below the pause panel, which is
     # the screen's alone). Back on the pad starts a new game, which the demo holds too.
-    demo = os.path.join(root, "pad.kvdemo")
     beside = (0, 480, 110, 596)  # the gauge and its needle, left of the panel with the pad's column
     with pad_session(root) as s:
-        g, pad = pad_game(s, root, args=("--record", demo))
-        try:
-            pad.send("plug")
-            time.sleep(0.2)
-            pad.tap("back")
-            time.sleep(0.1)
-            pad.down("leftshoulder", "rightshoulder")
-            time.sleep(0.5)
-            pad.down("x")
-            time.sleep(0.05)
-            pad.up("x", "leftshoulder", "rightshoulder")
-            time.sleep(1.2)  # the swim, and the next level
-            pad.down("leftshoulder", "rightshoulder")
-            time.sleep(0.1)
-            pad.up("leftshoulder", "rightshoulder")
-            pad.tap("start")
-            checks.that(wait_title(g, PAUSED_TITLE) == PAUSED_TITLE, "Start did not pause")
-            time.sleep(0.2)
-            paused = g.shot()
-            rows = [y for y in range(0, 596) if paused.buf((400, y)) == PANEL]
-            # The bucket, the whisk and the readouts below the panel, which the level's figures
-            # make taller than the keys alone.
-            below = (0, rows[-1] + 3 if rows else 480, 796, 596)  # past its 2-pixel edge
-            recorded = [g.shot(beside), g.shot(below)]
-            pad.down("back", "start")
-            checks.that(g.wait_exit(5) == 0, "Back and Start did not end the recorded game")
-        finally:
-            pad.close()
+        for attempt in range(1, 4):
+            demo = os.path.join(root, "pad-%d.kvdemo" % attempt)
+            g, pad = pad_game(s, root, args=("--record", demo))
+            try:
+                pad.send("plug")
+                time.sleep(0.2)
+                pad.tap("back")
+                time.sleep(0.1)
+                pad.down("leftshoulder", "rightshoulder")
+                time.sleep(0.5)
+                pad.down("x")
+                time.sleep(0.05)
+                pad.up("x", "leftshoulder", "rightshoulder")
+                time.sleep(1.2)  # the swim, and the next level
+                pad.down("leftshoulder", "rightshoulder")
+                time.sleep(0.1)
+                pad.up("leftshoulder", "rightshoulder")
+                pad.tap("start")
+                got = wait_title(g, PAUSED_TITLE)
+                if got.startswith(LOST_PREFIX) and attempt < 3:
+                    # The cold took the next level before Start came: untouched, a level lasts
+                    # little more than a second, and a loaded machine can spend that in the sleeps
+                    # above. A lost game has nothing to pause; again with a new one.
+                    print("attempt %d spoiled (lost before Start: %r); again with a new game"
+                          % (attempt, got), flush=True)
+                    g.keys("key", "ctrl+q")
+                    g.wait_exit(5)
+                    continue
+                checks.that(got == PAUSED_TITLE, "Start did not pause (the title is %r)" % got)
+                time.sleep(0.2)
+                paused = g.shot()
+                rows = [y for y in range(0, 596) if paused.buf((400, y)) == PANEL]
+                # The bucket, the whisk and the readouts below the panel, which the level's
+                # figures make taller than the keys alone.
+                below = (0, rows[-1] + 3 if rows else 480, 796, 596)  # past its 2-pixel edge
+                recorded = [g.shot(beside), g.shot(below)]
+                pad.down("back", "start")
+                checks.that(g.wait_exit(5) == 0, "Back and Start did not end the recorded game")
+                break
+            finally:
+                pad.close()
         p = start(s.game(args=("--play", demo)))
         got = wait_title(p, REPLAY_ENDED, timeout=20)
         checks.that(got == REPLAY_ENDED, "the replay's title at its end: %r" % got)
